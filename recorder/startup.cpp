@@ -1,0 +1,38 @@
+#include "recorder/startup.hpp"
+
+#include "screenkit/text.hpp"
+
+namespace recorder {
+
+StartUp start_up(std::string_view command_tail, int adapter_flag) {
+    StartUp s;
+    s.colour_flag = adapter_flag;
+
+    std::size_t first = command_tail.find_first_not_of(" \t");
+    s.command = first == std::string_view::npos ? std::string() : std::string(command_tail.substr(first));
+    if (s.command.empty()) {
+        s.mode = Mode::entry;
+        return s;
+    }
+
+    int p = sk::find(s.command, "m");
+    if (p == 0) p = sk::find(s.command, "M");
+    if (p != 0) {
+        s.colour_flag = 0;
+        s.command.erase(static_cast<std::size_t>(p - 1), 2);
+    }
+
+    int q = sk::find(s.command, "-");
+    if (q != 0) {
+        std::string prefix = s.command.substr(static_cast<std::size_t>(q));
+        std::size_t start = prefix.find_first_not_of(std::string_view(" \0", 2));
+        prefix = start == std::string::npos ? std::string() : prefix.substr(start);
+        s.expense_file = prefix + s.expense_file;
+        s.abbreviations_file = prefix + s.abbreviations_file;
+    }
+
+    s.mode = s.command == "NEW" ? Mode::new_year : Mode::listing;
+    return s;
+}
+
+}  // namespace recorder

@@ -1,0 +1,167 @@
+#include "dosfile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace sk {
+
+DosReader::DosReader(const std::string& path) { fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+DosReader::~DosReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool DosReader::fill() {
+    if (fd_ < 0) return false;
+    for (;;) {
+        ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+        if (n > 0) {
+            pos_ = 0;
+            end_ = static_cast<std::size_t>(n);
+            return true;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // End of the file, or an error (a directory, an I/O fault): the data ends here.
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+}
+
+int DosReader::peek() {
+    if (pos_ >= end_ && !fill()) return -1;
+    unsigned char c = static_cast<unsigned char>(buffer_[pos_]);
+    return c == kEndOfFile ? -1 : c;
+}
+
+int DosReader::get() {
+    int c = peek();
+    if (c >= 0) ++pos_;
+    return c;
+}
+
+std::string DosReader::read_line(std::size_t max_keep) {
+    std::string line;
+    for (;;) {
+        int c = peek();
+        if (c < 0) return line;
+        ++pos_;
+        if (c == '\r') {
+            if (peek() == '\n') ++pos_;
+            return line;
+        }
+        if (line.size() < max_keep) line += static_cast<char>(c);
+    }
+}
+
+std::string IoResult::message() const { return error == 0 ? std::string("ok") : std::string(std::strerror(error)); }
+
+namespace {
+
+// Writes all bytes at the offset; false with errno set on failure or a short write.
+bool write_all_at(int fd, std::string_view bytes, off_t offset) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string directory_of(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+void sync_directory(const std::string& path) {
+    int dir = ::open(directory_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+}  // namespace
+
+IoResult append_dos(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return {errno};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        int e = errno;
+        ::close(fd);
+        return {e};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return {EISDIR};
+    }
+    const off_t size = st.st_size;
+    off_t at = size;
+    char last = 0;
+    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last == kEndOfFile) at = size - 1;
+
+    if (!write_all_at(fd, bytes, at) || ::fsync(fd) != 0) {
+        int e = errno;
+        // Put the file back: drop what was added and restore the end mark it had.
+        if (::ftruncate(fd, at) == 0 && at < size) write_all_at(fd, std::string_view(&last, 1), at);
+        ::fsync(fd);
+        ::close(fd);
+        return {e};
+    }
+    if (::close(fd) != 0) return {errno};
+    if (size == 0) sync_directory(path);
+    return {};
+}
+
+IoResult replace_file(const std::string& path, std::string_view bytes) {
+    struct stat st {};
+    bool existed = ::stat(path.c_str(), &st) == 0;
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".tmpXXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix);
+    int fd = ::mkstemp(name.data());
+    if (fd < 0) return {errno};
+    auto fail = [&](int e) {
+        ::close(fd);
+        ::unlink(name.data());
+        return IoResult{e};
+    };
+    mode_t mode = existed ? (st.st_mode & 07777) : [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    if (::fchmod(fd, mode) != 0) return fail(errno);
+    if (!write_all_at(fd, bytes, 0)) return fail(errno);
+    if (::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        int e = errno;
+        ::unlink(name.data());
+        return {e};
+    }
+    if (::rename(name.data(), path.c_str()) != 0) {
+        int e = errno;
+        ::unlink(name.data());
+        return {e};
+    }
+    sync_directory(path);
+    return {};
+}
+
+}  // namespace sk

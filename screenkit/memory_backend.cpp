@@ -1,0 +1,17 @@
+#include "memory_backend.hpp"
+
+namespace sk {
+
+void MemoryBackend::add_text(const std::string& text) {
+    for (unsigned char ch : text) keys_.push_back(ch);
+}
+
+int MemoryBackend::read_key(const Screen& screen, int /*timeout_ms*/) {
+    if (keys_.empty()) throw ScriptEnd{};
+    snapshots_.push_back(screen);
+    int code = keys_.front();
+    keys_.pop_front();
+    return code;
+}
+
+}  // namespace sk

@@ -1,0 +1,42 @@
+// A backend for tests: keys come from a script, the screen is kept for inspection, and
+// today is whatever the test says. When the script runs out, read_key throws ScriptEnd so
+// that a test never hangs.
+#pragma once
+
+#include <deque>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console.hpp"
+
+namespace sk {
+
+struct ScriptEnd {};
+
+class MemoryBackend : public Backend {
+public:
+    MemoryBackend() = default;
+    MemoryBackend(std::initializer_list<int> keys) : keys_(keys) {}
+
+    void add_keys(std::initializer_list<int> keys) { keys_.insert(keys_.end(), keys); }
+    void add_text(const std::string& text);  // each byte as its key code
+    void set_today(std::string today) { today_ = std::move(today); }
+    void set_monochrome(bool mono) { monochrome_ = mono; }
+
+    int read_key(const Screen& screen, int timeout_ms) override;
+    bool monochrome_display() const override { return monochrome_; }
+    std::string today() const override { return today_; }
+
+    // The screen as it stood each time a key was taken, in order.
+    const std::vector<Screen>& snapshots() const { return snapshots_; }
+    std::size_t keys_left() const { return keys_.size(); }
+
+private:
+    std::deque<int> keys_;
+    std::vector<Screen> snapshots_;
+    std::string today_ = "03-05-1992";
+    bool monochrome_ = false;
+};
+
+}  // namespace sk
