@@ -1,0 +1,114 @@
+#include "screenkit/colour.hpp"
+
+#include <gtest/gtest.h>
+
+#include "screenkit/memory_backend.hpp"
+
+namespace {
+
+TEST(Colour, PicksThePairOfTheFlag) {
+    EXPECT_EQ(sk::colour(0, 7, 0, 15, 5), 0x07);
+    EXPECT_EQ(sk::colour(1, 7, 0, 15, 5), 0x5F);
+    EXPECT_EQ(sk::colour(0, 0, 7, 14, 4), 0x70);
+    EXPECT_EQ(sk::colour(1, 0, 7, 14, 4), 0x4E);
+    EXPECT_EQ(sk::colour(0, 7, 0, 4, 0), 7);
+    EXPECT_EQ(sk::colour(1, 7, 0, 4, 0), 4);
+    EXPECT_EQ(sk::colour(2, 7, 0, 4, 0), 4);
+    EXPECT_EQ(sk::colour(0, 23, 0, 15, 5), 23);
+    EXPECT_EQ(sk::colour(0, sk::Colours{31, 0, 15, 5}), 31);
+}
+
+struct Drawn {
+    sk::MemoryBackend backend;
+    sk::Console console{backend};
+    const sk::Screen& screen() const { return console.screen(); }
+};
+
+// The frame as characters: B full block, L lower half, U upper half, '.' blank.
+std::string shape(const sk::Screen& s, int row) {
+    std::string out;
+    for (unsigned char c : s.row_text(row)) {
+        out += c == 219 ? 'B' : c == 220 ? 'L' : c == 223 ? 'U' : c == ' ' ? '.' : '?';
+    }
+    return out;
+}
+
+TEST(Box, ColourFrameOfTheForm) {
+    Drawn d;
+    d.console.write_at("old text", 10, 10, 0x1F);
+    sk::box(d.console, 1, 16, 77);
+    const auto& s = d.screen();
+    EXPECT_EQ(shape(s, 1), "." "B" + std::string(75, 'L') + "B" "..");
+    EXPECT_EQ(shape(s, 2), ".BB" + std::string(73, '.') + "BB..");
+    EXPECT_EQ(shape(s, 10), ".BB" + std::string(73, '.') + "BB..");  // cleared first
+    EXPECT_EQ(shape(s, 16), "." "B" + std::string(75, 'U') + "B" "..");
+    EXPECT_EQ(shape(s, 17), std::string(80, '.'));
+    // Outer ring red (4 on 0), inner ring yellow on red (14 + 16 x 4), corner blanks 07h.
+    EXPECT_EQ(s.at(1, 1).attr, 0x07);
+    EXPECT_EQ(s.at(16, 1).attr, 0x07);
+    EXPECT_EQ(s.at(1, 2).attr, 0x04);
+    EXPECT_EQ(s.at(1, 3).attr, 0x4E);
+    EXPECT_EQ(s.at(1, 77).attr, 0x4E);
+    EXPECT_EQ(s.at(1, 78).attr, 0x04);
+    EXPECT_EQ(s.at(8, 3).attr, 0x4E);
+    EXPECT_EQ(s.at(8, 77).attr, 0x4E);
+    EXPECT_EQ(s.at(8, 78).attr, 0x04);
+    EXPECT_EQ(s.at(8, 4).attr, 0x07);
+}
+
+TEST(Box, MonochromeAndOtherFlagsUseFullBlocks) {
+    for (int flag : {0, 2}) {
+        Drawn d;
+        sk::box(d.console, flag, 16, 77);
+        EXPECT_EQ(shape(d.screen(), 1), "." + std::string(77, 'B') + "..") << flag;
+        EXPECT_EQ(shape(d.screen(), 16), "." + std::string(77, 'B') + "..") << flag;
+    }
+    Drawn d;
+    sk::box(d.console, 0, 16, 77);
+    EXPECT_EQ(d.screen().at(1, 2).attr, 7);
+    EXPECT_EQ(d.screen().at(1, 3).attr, 7);
+}
+
+TEST(Box, DegenerateSizes) {
+    {
+        Drawn d;  // no side rows
+        sk::box(d.console, 1, 2, 77);
+        EXPECT_EQ(shape(d.screen(), 1), ".B" + std::string(75, 'L') + "B..");
+        EXPECT_EQ(shape(d.screen(), 2), ".B" + std::string(75, 'U') + "B..");
+        EXPECT_EQ(shape(d.screen(), 3), std::string(80, '.'));
+    }
+    {
+        Drawn d;  // the bottom row overwrites the top row
+        sk::box(d.console, 1, 1, 77);
+        EXPECT_EQ(shape(d.screen(), 1), ".B" + std::string(75, 'U') + "B..");
+    }
+    {
+        Drawn d;  // empty runs, the single cells still written
+        sk::box(d.console, 1, 5, 2);
+        EXPECT_EQ(shape(d.screen(), 1), ".BB" + std::string(77, '.'));
+        EXPECT_EQ(shape(d.screen(), 3), ".BB" + std::string(77, '.'));
+        EXPECT_EQ(d.screen().at(3, 2).attr, 0x4E);  // column W, drawn after column 2
+        EXPECT_EQ(d.screen().at(3, 3).attr, 0x04);  // column W + 1
+    }
+}
+
+TEST(Box, OutOfRangeRowsAreClipped) {
+    Drawn d;
+    sk::box(d.console, 1, 30, 79);
+    EXPECT_EQ(shape(d.screen(), 25), ".BB" + std::string(75, '.') + "BB");
+    Drawn e;
+    sk::box(e.console, 1, 0, 77);  // bottom row 0 writes before the screen: skipped
+    EXPECT_EQ(shape(e.screen(), 1), ".B" + std::string(75, 'L') + "B..");
+}
+
+TEST(Centre, StartColumn) {
+    EXPECT_EQ(sk::centre(std::string(29, 'x'), 80), 27);
+    EXPECT_EQ(sk::centre(std::string(78, 'x'), 80), 3);  // L = W - 2
+    EXPECT_EQ(sk::centre(std::string(79, 'x'), 80), 3);  // L = W - 1
+    EXPECT_EQ(sk::centre(std::string(80, 'x'), 80), 2);  // L = W
+    EXPECT_EQ(sk::centre(std::string(82, 'x'), 80), 1);  // L = W + 2
+    EXPECT_EQ(sk::centre("PURSLOG:  RECORD OF CASH EXPENSES", 77), 24);
+    EXPECT_EQ(sk::centre("", 77), 40);
+}
+
+}  // namespace

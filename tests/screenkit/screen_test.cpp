@@ -1,0 +1,66 @@
+#include "screenkit/screen.hpp"
+
+#include <gtest/gtest.h>
+
+#include "screenkit/memory_backend.hpp"
+
+namespace {
+
+TEST(Screen, WriteAtRunsOnIntoTheNextRowAndClipsAtTheEnd) {
+    sk::Screen s;
+    s.write_at("abcd", 1, 79, 0x1F);
+    EXPECT_EQ(s.row_text(1).substr(78), "ab");
+    EXPECT_EQ(s.row_text(2).substr(0, 3), "cd ");
+    EXPECT_EQ(s.at(2, 2).attr, 0x1F);
+    s.write_at("xyz", 25, 79, 7);  // the z falls past the last cell
+    EXPECT_EQ(s.row_text(25).substr(78), "xy");
+    s.write_at("12345", 0, 78, 7);  // starts before row 1: the first bytes are skipped
+    EXPECT_EQ(s.row_text(1).substr(0, 2), "45");
+    s.write_at("q", 1, -5, 7);
+    EXPECT_EQ(s.row_text(1).substr(0, 2), "45");
+}
+
+TEST(Screen, ClearBlanksInLightGreyAndHomesTheCursor) {
+    sk::Screen s;
+    s.write_at("x", 5, 5, 0x4E);
+    s.place_cursor(5, 6);
+    s.set_cursor_visible(false);
+    s.clear();
+    EXPECT_EQ(s.at(5, 5), (sk::Cell{' ', 7}));
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_FALSE(s.cursor_visible());  // clearing does not show or hide the cursor
+}
+
+TEST(Console, KeyOperations) {
+    sk::MemoryBackend b{'a', sk::key::kF1, sk::key::kUp, 'z', sk::key::kDown};
+    sk::Console c(b);
+    EXPECT_EQ(c.poll_key_text(), "a");
+    EXPECT_EQ(c.poll_key_text(), std::string("\0;", 2));  // F1: 0 and scan code 59
+    EXPECT_EQ(c.wait_key_raw(), 0);                      // Up comes in two halves
+    EXPECT_EQ(c.wait_key_raw(), 72);
+    EXPECT_EQ(c.wait_key_raw(), 'z');
+    EXPECT_EQ(c.poll_key(), sk::key::kDown);
+    EXPECT_THROW(c.poll_key(), sk::ScriptEnd);
+}
+
+TEST(Console, CtrlCAndSignalsInterrupt) {
+    sk::MemoryBackend b{sk::key::kCtrlC};
+    sk::Console c(b);
+    try {
+        c.wait_key();
+        FAIL() << "Ctrl-C did not interrupt";
+    } catch (const sk::Interrupted& i) {
+        EXPECT_EQ(i.signal, 0);
+    }
+}
+
+TEST(Console, CommandTail) {
+    const char* argv[] = {"purslog", "  NEW", "-/tmp/x/"};
+    EXPECT_EQ(sk::command_tail(3, argv), "NEW -/tmp/x/");
+    const char* blanks[] = {"purslog", "\t ", ""};
+    EXPECT_EQ(sk::command_tail(3, blanks), "");
+    EXPECT_EQ(sk::command_tail(1, argv), "");
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "screenkit/text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Text, SubstringsClamp) {
+    EXPECT_EQ(sk::left("abc", 5), "abc");
+    EXPECT_EQ(sk::left("abc", 0), "");
+    EXPECT_EQ(sk::left("abc", -1), "");
+    EXPECT_EQ(sk::right("abc", 2), "bc");
+    EXPECT_EQ(sk::right("abc", 9), "abc");
+    EXPECT_EQ(sk::right("abc", 0), "");
+    EXPECT_EQ(sk::mid("abcdef", 3, 2), "cd");
+    EXPECT_EQ(sk::mid("abcdef", 5, 10), "ef");
+    EXPECT_EQ(sk::mid("abcdef", 7, 1), "");
+    EXPECT_EQ(sk::mid("abcdef", 0, 3), "");
+    EXPECT_EQ(sk::mid("abcdef", 2, 0), "");
+    EXPECT_EQ(sk::mid("abcdef", 4), "def");
+    EXPECT_EQ(sk::mid("abcdef", 7), "");
+}
+
+TEST(Text, FindIsOneBasedAndCaseSensitive) {
+    EXPECT_EQ(sk::find("a/b/c", "/"), 2);
+    EXPECT_EQ(sk::find("abc", "x"), 0);
+    EXPECT_EQ(sk::find("Mm", "m"), 2);
+    EXPECT_EQ(sk::find("", "m"), 0);
+}
+
+TEST(Text, TrimRemovesBlanksAndNulFromOneEnd) {
+    using namespace std::string_literals;
+    EXPECT_EQ(sk::trim_left("  \0 a b  "s), "a b  ");
+    EXPECT_EQ(sk::trim_right("  a b \0 "s), "  a b");
+    EXPECT_EQ(sk::trim_left("\t a"), "\t a");  // a tab is not a blank
+    EXPECT_EQ(sk::trim_right("   "), "");
+}
+
+struct NumberCase {
+    const char* text;
+    std::int32_t value;
+};
+
+class ReadNumber : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReadNumber, ReadsLeadingDigits) { EXPECT_EQ(sk::read_number(GetParam().text), GetParam().value); }
+
+INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
+                         ::testing::Values(NumberCase{"", 0}, NumberCase{"   42", 42}, NumberCase{"-6", -6},
+                                           NumberCase{"47.50", 47}, NumberCase{"1e3", 1}, NumberCase{"$5", 0},
+                                           NumberCase{"+5", 0}, NumberCase{"-", 0}, NumberCase{"-x", 0},
+                                           NumberCase{"- 5", 0}, NumberCase{"12ab", 12}, NumberCase{"\t5", 0},
+                                           NumberCase{"2147483647", 2147483647},
+                                           NumberCase{"-2147483648", -2147483647 - 1},
+                                           NumberCase{"99999999999999999999", 2147483647},
+                                           NumberCase{"-99999999999999999999", -2147483647 - 1}));
+
+TEST(Text, WriteNumberHasNoLeadingBlank) {
+    EXPECT_EQ(sk::write_number(5), "5");
+    EXPECT_EQ(sk::write_number(-1234), "-1234");
+    EXPECT_EQ(sk::write_number(0), "0");
+}
+
+TEST(Text, FileSafeBlanksLineBreakingBytes) {
+    using namespace std::string_literals;
+    EXPECT_EQ(sk::file_safe("a\0b\nc\rd\x1a" "e\tf\xdb"s), "a b c d e\tf\xdb");
+}
+
+}  // namespace
