@@ -1,0 +1,205 @@
+#include "manual/viewer.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "manual/guide.hpp"
+#include "screenkit/colour.hpp"
+#include "screenkit/text.hpp"
+
+namespace manual {
+
+namespace {
+
+constexpr int kFrameWidth = 77;     // box width, and the width of every centring
+constexpr int kFullPageBottom = 22;  // frame bottom row of a full page
+constexpr int kPanelColumn = 7;
+constexpr int kFirstPageLines = 9;
+constexpr int kLaterPageLines = 12;
+
+constexpr std::string_view kTitle = "PURSLOG:  RECORD OF CASH EXPENSES";
+constexpr std::string_view kCredit = "Written by the purslog developers";
+constexpr std::string_view kNotice = "Copyright (c) 2026 the purslog developers - MIT licence";
+constexpr std::string_view kContinued = " - continued";
+
+struct Text {
+    std::string_view text;
+    int row, column;
+    sk::Colours colours;
+};
+
+// The menu screen.
+constexpr sk::Colours kMenuTitle{15, 0, 14, 4};   // row 3, the title band
+constexpr sk::Colours kMenuCredit{7, 0, 10, 0};   // row 5
+constexpr sk::Colours kMenuNotice{7, 0, 13, 0};   // row 6
+constexpr sk::Colours kMenuLines{0, 7, 15, 3};    // rows 9 to 20
+constexpr Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
+constexpr Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
+constexpr sk::Colours kMenuEcho{7, 0, 14, 0};     // the key, over row 24, column 7
+
+// A section page.
+constexpr sk::Colours kPageTitle{15, 0, 14, 4};   // row 3 of page 1
+constexpr sk::Colours kHeadingFrame{15, 0, 12, 0};
+constexpr sk::Colours kPanel{0, 7, 15, 3};        // the text panel from column 7
+constexpr Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
+
+// The end of a section: rows P and P + 1, four rows below the last text line.
+constexpr Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
+constexpr Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
+constexpr Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
+constexpr Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
+constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};   // the key, at row P + 1, column 74
+constexpr int kChoiceEchoColumn = 74;
+
+enum class After { menu, exit };
+
+class Viewer {
+public:
+    explicit Viewer(sk::Console& console) : console_(console), flag_(console.adapter_test()) {}
+
+    void run();
+
+private:
+    int attr(sk::Colours c) const { return sk::colour(flag_, c); }
+    void write(const Text& t, int row_offset = 0) {
+        console_.write_at(t.text, t.row + row_offset, t.column, attr(t.colours));
+    }
+    void write_centred(std::string_view text, int row, sk::Colours c) {
+        console_.write_at(text, row, sk::centre(text, kFrameWidth), attr(c));
+    }
+
+    int menu();
+    After browse(int section);
+    int page_section(int section);
+    void heading_frame(const std::string& heading, int top_row);
+    void echo(int code, int row, int column, sk::Colours c) {
+        console_.write_at(std::string(1, static_cast<char>(code & 0xFF)), row, column, attr(c));
+    }
+
+    sk::Console& console_;
+    const int flag_;
+};
+
+// Draws the menu and returns the key that was pressed at it.
+int Viewer::menu() {
+    sk::box(console_, flag_, kFullPageBottom, kFrameWidth);
+    const std::string band = "  " + std::string(kTitle) + "  ";
+    console_.write_at(band, 3, sk::centre(kTitle, kFrameWidth), attr(kMenuTitle));
+    write_centred(kCredit, 5, kMenuCredit);
+    write_centred(kNotice, 6, kMenuNotice);
+    const auto lines = guide_lines();
+    for (int i = 0; i < kMenuLineCount; ++i) {
+        write_centred("  " + std::string(lines[i]) + "  ", 9 + i, kMenuLines);
+    }
+    write(kChoosePrompt);
+    write(kMenuQuitPrompt);
+    console_.cursor_off();
+
+    const int code = console_.wait_key();
+    console_.cursor_on();
+    echo(code, kChoosePrompt.row, kChoosePrompt.column, kMenuEcho);
+    return code;
+}
+
+void Viewer::heading_frame(const std::string& heading, int top_row) {
+    const std::string rule(heading.size() + 4, static_cast<char>(196));
+    const std::string top = "\xDA" + rule + "\xBF";
+    const int column = sk::centre(top, kFrameWidth);
+    const int a = attr(kHeadingFrame);
+    console_.write_at(top, top_row, column, a);
+    console_.write_at("\xB3  " + heading + "  \xB3", top_row + 1, column, a);
+    console_.write_at("\xC0" + rule + "\xD9", top_row + 2, column, a);
+}
+
+// Pages the section from its first page to its last and shows the end-of-section
+// prompts. Returns the prompt row P.
+int Viewer::page_section(int section) {
+    const Section s = section_table()[static_cast<std::size_t>(section - 1)];
+    const auto lines = guide_lines();
+    const int count = s.line_count;
+    const int text_lines = count - 1;
+    const int pages = count < 10 ? 1 : (count - 10) / 12 + 2;
+    std::string heading = sk::trim_right(sk::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
+    const std::string blank_panel(kTextWidth + 2, ' ');
+    const int panel = attr(kPanel);
+
+    int shown = 0;
+    for (int page = 1;; ++page) {
+        const int bottom = pages == 1 ? count + 12 : page < pages ? kFullPageBottom : count - 12 * (page - 2);
+        sk::box(console_, flag_, bottom, kFrameWidth);
+        int row;
+        if (page == 1) {
+            write_centred("  " + std::string(kTitle) + "  ", 3, kPageTitle);
+            heading_frame(heading, 6);
+            row = 10;
+        } else {
+            if (page == 2) heading += kContinued;
+            heading_frame(heading, 3);
+            row = 7;
+        }
+        console_.write_at(blank_panel, row, kPanelColumn, panel);
+
+        const int capacity = page == 1 ? kFirstPageLines : kLaterPageLines;
+        for (int n = 0; n < capacity; ++n) {
+            ++row;
+            std::string text(lines[static_cast<std::size_t>(s.first_line + shown)]);
+            if (text.size() < static_cast<std::size_t>(kTextWidth)) text.resize(kTextWidth, ' ');
+            console_.write_at(" " + text + " ", row, kPanelColumn, panel);
+            if (++shown == text_lines) {
+                console_.write_at(blank_panel, row + 1, kPanelColumn, panel);
+                const int p = row + 5;
+                write(kRepeatPrompt, p);
+                write(kNextPrompt, p);
+                write(kMenuPrompt, p);
+                write(kQuitPrompt, p);
+                console_.cursor_off();
+                return p;
+            }
+        }
+
+        console_.write_at(blank_panel, row + 1, kPanelColumn, panel);
+        write(kAnyKeyPrompt);
+        console_.cursor_off();
+        while (console_.poll_key_text().empty()) {
+        }
+        console_.cursor_on();
+    }
+}
+
+// Shows the section, then acts on the end-of-section choice until it leads back to the
+// menu or out of the program.
+After Viewer::browse(int section) {
+    for (;;) {
+        const int p = page_section(section);
+        const int code = console_.wait_key();
+        console_.cursor_on();
+        echo(code, p + 1, kChoiceEchoColumn, kChoiceEcho);
+        const bool next = code == 'N' || code == 'n';
+        const bool goes_on = code == 'R' || code == 'r' || (next && section < kSectionCount);
+        if (!goes_on) console_.cursor_off();
+
+        if (code == 'R' || code == 'r') continue;
+        if (next) {
+            if (++section > kSectionCount) return After::menu;
+            continue;
+        }
+        if (code == 'M' || code == 'm' || code == sk::key::kEnter || code < 0) return After::menu;
+        return After::exit;
+    }
+}
+
+void Viewer::run() {
+    for (;;) {
+        const int code = menu();
+        if (code < '0' || code > '9') break;
+        if (browse(code - '0' + 1) == After::exit) break;
+    }
+    console_.cursor_on();
+    console_.clear_screen();
+}
+
+}  // namespace
+
+void run(sk::Console& console) { Viewer(console).run(); }
+
+}  // namespace manual
