@@ -1,0 +1,112 @@
+#include "catalogue/viewer.hpp"
+
+#include "screenkit/colour.hpp"
+
+namespace catalogue {
+
+namespace {
+
+constexpr int kFullBottom = 22;    // frame bottom row of a full page
+constexpr int kFrameWidth = 78;    // for the box routine
+constexpr int kCentreWidth = 77;   // for every centring
+constexpr int kTextColumn = 7;
+constexpr int kPanelWidth = 67;    // one blank, a 65-character line, one blank
+
+constexpr int kFirstPageLines = 11;
+constexpr int kFirstPanelRow = 8;  // page 1: panel on row 8, lines on rows 9 to 19
+constexpr int kPageLines = 16;
+constexpr int kPanelRow = 3;       // later pages: panel on row 3, lines on rows 4 to 19
+constexpr int kPagePanelEndRow = 20;
+constexpr int kPromptRow = 24;
+
+// Colours, (mono fg, mono bg / colour fg, colour bg), one table per screen.
+struct TitleScreenColours {
+    sk::Colours title{15, 0, 14, 4};
+    sk::Colours credit{7, 0, 10, 0};
+};
+struct PageColours {
+    sk::Colours panel{0, 7, 15, 3};
+    sk::Colours any_key{7, 0, 15, 5};
+};
+struct EndColours {
+    sk::Colours panel{0, 7, 15, 3};
+    sk::Colours repeat{7, 0, 14, 0};
+    sk::Colours quit{15, 0, 12, 0};
+    sk::Colours echo{7, 0, 14, 0};
+};
+constexpr TitleScreenColours kTitleScreen;
+constexpr PageColours kPage;
+constexpr EndColours kEnd;
+
+const std::string kPanelBlank(kPanelWidth, ' ');
+
+void title_screen(sk::Console& console, int flag) {
+    sk::box(console, flag, kFullBottom, kFrameWidth);
+    // The band starts where the title alone would be centred, one blank either side.
+    const std::string band = " " + std::string(kTitle) + " ";
+    console.write_at(band, 3, sk::centre(kTitle, kCentreWidth), sk::colour(flag, kTitleScreen.title));
+    console.write_at(kCredit, 5, sk::centre(kCredit, kCentreWidth), sk::colour(flag, kTitleScreen.credit));
+}
+
+void wait_for_any_key(sk::Console& console) {
+    while (console.poll_key_text().empty()) {
+    }
+}
+
+}  // namespace
+
+int page_count(int n) { return (n - 11) / 16 + 2; }
+
+int last_page_bottom(int n) { return n - 16 * (page_count(n) - 2) - 5; }
+
+int show_pages(sk::Console& console, int flag, std::span<const std::string> lines) {
+    const int n = static_cast<int>(lines.size());
+    const int pages = page_count(n);
+    const int panel = sk::colour(flag, kPage.panel);
+    std::size_t next = 0;
+
+    title_screen(console, flag);
+    for (int page = 1;; ++page) {
+        if (page > 1) {
+            sk::box(console, flag, page == pages ? last_page_bottom(n) : kFullBottom, kFrameWidth);
+        }
+        int row = page == 1 ? kFirstPanelRow : kPanelRow;
+        const int room = page == 1 ? kFirstPageLines : kPageLines;
+        console.write_at(kPanelBlank, row, kTextColumn, panel);
+        for (int k = 0; k < room && next < lines.size(); ++k) {
+            console.write_at(" " + lines[next++] + " ", ++row, kTextColumn, panel);
+        }
+        if (next == lines.size()) return row;
+
+        console.write_at(kPanelBlank, kPagePanelEndRow, kTextColumn, panel);
+        console.write_at(" Press any key to continue ", kPromptRow, 26, sk::colour(flag, kPage.any_key));
+        console.cursor_off();
+        wait_for_any_key(console);
+        console.cursor_on();
+    }
+}
+
+int end_of_catalogue(sk::Console& console, int flag, int last_row) {
+    console.write_at(kPanelBlank, last_row + 1, kTextColumn, sk::colour(flag, kEnd.panel));
+    const int prompt_row = last_row + 5;
+    console.write_at("  Press <r> (or R) for repeat  ", prompt_row, 9, sk::colour(flag, kEnd.repeat));
+    console.write_at("  Press <q> (or Q) to quit.  ", prompt_row, 43, sk::colour(flag, kEnd.quit));
+    console.cursor_off();
+    const int ch = console.wait_key_raw();
+    console.write_at(std::string(1, static_cast<char>(ch)), prompt_row, 64, sk::colour(flag, kEnd.echo));
+    console.cursor_on();
+    return ch;
+}
+
+void view(sk::Console& console, std::span<const std::string> lines) {
+    const int flag = console.adapter_test();
+    for (;;) {
+        const int last_row = show_pages(console, flag, lines);
+        const int ch = end_of_catalogue(console, flag, last_row);
+        if (ch != 'r' && ch != 'R') break;
+    }
+    console.clear_screen();
+    console.cursor_on();
+}
+
+}  // namespace catalogue
