@@ -1,0 +1,27 @@
+// The field editor: reads one answer of the transaction form key by key at a fixed place,
+// with its own block cursor, and says how the entry ended. It checks no content; the form
+// (entry_form.hpp) completes dates, amounts and abbreviations from what it returns.
+#pragma once
+
+#include <string>
+
+#include "screenkit/console.hpp"
+
+namespace recorder {
+
+// How an entry ended.
+namespace field_status {
+constexpr int kRightEdge = 0;           // the cursor passed column 79, no Backspace pressed
+constexpr int kEnter = 1;               // Enter, or any key after the keystroke limit
+constexpr int kEscape = 2;
+constexpr int kExtendedKey = 3;         // arrows, function keys and the other negative codes
+constexpr int kRightEdgeAfterBackspace = 4;
+}  // namespace field_status
+
+// Reads an answer whose first character goes to (row, column + 1). The first
+// max_length + 1 keys, Backspaces included, are taken as pressed; the next one acts as
+// Enter. Backspace may move the block left of the field start, so the caller keeps
+// column - max_length >= 1. Returns the status; the hardware cursor is never shown.
+int edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length);
+
+}  // namespace recorder
