@@ -1,0 +1,209 @@
+// The expense file's writers as exact bytes: the append of a record and the new-year
+// rewrite, on small fixture files.
+#include "recorder/expense_file.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class ExpenseFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("expense_file_test." + std::to_string(::getpid()) + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "purslog.dat").string();
+    }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+
+    static void put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Names in the directory, to show that no temporary file was left behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+const recorder::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
+                                     "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
+const std::string kLine =
+    " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+
+// ---- append ----
+
+struct AppendCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+};
+
+class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(Append, AddsTheLineAtTheEnd) {
+    ASSERT_EQ(kLine.size(), 82u);
+    if (GetParam().before) put(path_, *GetParam().before);
+    sk::IoResult r = recorder::append_record(path_, kRecord);
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(bytes(path_), GetParam().after);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpenseFile, Append,
+    ::testing::Values(AppendCase{"MissingFileIsCreated", std::nullopt, kLine},
+                      AppendCase{"EmptyFile", ""s, kLine},
+                      AppendCase{"AfterCrLfBothStay", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n" + kLine},
+                      AppendCase{"OverAFinalEndMark", "h1\r\nh2\r\n\x1a"s, "h1\r\nh2\r\n" + kLine},
+                      AppendCase{"OnlyAnEndMark", "\x1a"s, kLine},
+                      AppendCase{"OnlyTheLastEndMark", "h\x1a\r\n\x1a\x1a"s, "h\x1a\r\n\x1a" + kLine},
+                      AppendCase{"AfterAnUnendedLineNothingChanges", "h1\r\nh2"s, "h1\r\nh2" + kLine}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
+    recorder::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
+    ASSERT_TRUE(recorder::append_record(path_, f).ok());
+    EXPECT_EQ(bytes(path_), " Ma    5 47.50a bit  emcat\r\n");
+    ASSERT_TRUE(recorder::append_record(path_, kRecord).ok());
+    EXPECT_EQ(bytes(path_), " Ma    5 47.50a bit  emcat\r\n" + kLine);
+}
+
+TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
+    std::string no_dir = (dir_ / "none" / "purslog.dat").string();
+    EXPECT_FALSE(recorder::append_record(no_dir, kRecord).ok());
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+    fs::create_directory(path_);  // a directory where the file is expected
+    EXPECT_FALSE(recorder::append_record(path_, kRecord).ok());
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(fs::is_empty(path_));
+}
+
+// ---- new-year rewrite ----
+
+struct NewYearCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+};
+
+class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
+
+TEST_P(NewYear, KeepsSixHeaderLinesWithTheYear) {
+    if (GetParam().before) put(path_, *GetParam().before);
+    sk::IoResult r = recorder::new_year_rewrite(path_, "01-02-2025");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(bytes(path_), GetParam().after);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+const std::string kFiveMore = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpenseFile, NewYear,
+    ::testing::Values(
+        // 30 characters: the year at 18 to 21, the rest kept.
+        NewYearCase{"ThirtyCharacters", "Cash expenses of 1991, private\r\n" + kFiveMore + " Mar   5    1.00\r\n",
+                    "Cash expenses of 2025, private\r\n" + kFiveMore},
+        // 19 characters: only the first two digits fit; the length stays.
+        NewYearCase{"NineteenCharacters", "Cash expenses of 19\r\n" + kFiveMore,
+                    "Cash expenses of 20\r\n" + kFiveMore},
+        NewYearCase{"EighteenCharacters", "Cash expenses of x\r\n" + kFiveMore,
+                    "Cash expenses of 2\r\n" + kFiveMore},
+        NewYearCase{"ShorterThanEighteenUnchanged", "Expenses 1991\r\n" + kFiveMore,
+                    "Expenses 1991\r\n" + kFiveMore},
+        NewYearCase{"FewerThanSixLines", "Cash expenses of 1991\r\ntwo\r\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"NoLineEndAtAll", "Cash expenses of 1991"s, "Cash expenses of 2025\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"MissingFile", std::nullopt, "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
+                    "Cash expenses of 2025\r\n" + kFiveMore},
+        NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
+                    "Cash expenses of 2025\r\n" + kFiveMore},
+        NewYearCase{"MixedLineEnds", "Cash expenses of 1991\r\ntwo\rthree\nfour\r\n\r\nsix\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\nthree\r\nfour\r\n\r\nsix\r\n"},
+        NewYearCase{"EndMarkEndsTheData", "Cash expenses of 1991\r\ntwo\r\n\x1athree\r\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"EndMarkAfterTheRecords", "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\nr2\r\n\x1a",
+                    "Cash expenses of 2025\r\n" + kFiveMore},
+        NewYearCase{"OtherBytesOfTheHeaderKept", "Cash\0expenses \xb3\xb3 1991 \xc4\r\n"s + kFiveMore,
+                    "Cash\0expenses \xb3\xb3 2025 \xc4\r\n"s + kFiveMore}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    ASSERT_TRUE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2025\r\n" + kFiveMore);
+}
+
+TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
+    // No such directory: nothing is created.
+    std::string no_dir = (dir_ / "none" / "purslog.dat").string();
+    EXPECT_FALSE(recorder::new_year_rewrite(no_dir, "01-02-2025").ok());
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+
+    // A directory where the file is expected stays a directory, with what it holds.
+    fs::create_directory(path_);
+    put((fs::path(path_) / "inside").string(), "x");
+    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    EXPECT_EQ(bytes((fs::path(path_) / "inside").string()), "x");
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+
+    // The temporary file cannot be made beside a file whose name is as long as names go.
+    const std::string longest = (dir_ / std::string(255, 'p')).string();
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n\x1a";
+    put(longest, old);
+    ASSERT_EQ(bytes(longest), old);
+    EXPECT_FALSE(recorder::new_year_rewrite(longest, "01-02-2025").ok());
+    EXPECT_EQ(bytes(longest), old);
+}
+
+TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
+    put(path_, old);
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
+    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(bytes(path_), old);
+
+    ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
+    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+    EXPECT_EQ(bytes(path_), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+}  // namespace

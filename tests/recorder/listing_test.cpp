@@ -1,0 +1,260 @@
+// Listing mode on the memory backend: the pages as screens, one literal per row.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "recorder/expense_file.hpp"
+#include "screenkit/memory_backend.hpp"
+
+// The largest single allocation while tracking is on: a line held whole would show here.
+namespace {
+std::size_t g_largest_allocation = 0;
+bool g_tracking = false;
+}  // namespace
+
+// The replacements pair malloc with free, which g++ cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (g_tracking && n > g_largest_allocation) g_largest_allocation = n;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using Rows = std::vector<std::string>;
+
+const std::string kHeader = "head 1\r\nhead 2\r\nhead 3\r\nhead 4\r\nhead 5\r\nhead 6\r\n";
+
+// The screen's rows with trailing blanks dropped; the rule character 196 shown as "─".
+Rows rows(const sk::Screen& s) {
+    Rows out;
+    for (int r = 1; r <= sk::kRows; ++r) {
+        std::string text = s.row_text(r);
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::string shown;
+        for (char c : text) shown += c == '\xC4' ? "─"s : std::string(1, c);
+        out.push_back(shown);
+    }
+    return out;
+}
+
+// One letter per cell: . light grey on black (07h), T title 4Eh, H heading 0Ah, R record
+// 0Fh, P prompt 5Fh, I inverse 70h; trailing dots dropped.
+std::string attributes(const sk::Screen& s, int row) {
+    std::string out;
+    for (unsigned char a : s.row_attributes(row)) {
+        switch (a) {
+            case 0x07: out += '.'; break;
+            case 0x4E: out += 'T'; break;
+            case 0x0A: out += 'H'; break;
+            case 0x0F: out += 'R'; break;
+            case 0x5F: out += 'P'; break;
+            case 0x70: out += 'I'; break;
+            default: out += '?';
+        }
+    }
+    out.erase(out.find_last_not_of('.') + 1);
+    return out;
+}
+
+const std::string kTitleRow = "                            2024 Cash Expense Record";
+const std::string kHeadingRow = "Month Day       Amount   Person Paid              Item           Category";
+const std::string kRuleRow = "───── ───       ──────   ───────────              ────           ────────";
+const std::string kPromptRow = "                           Press any key to continue";
+
+class Listing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("listing_test." + std::to_string(::getpid()) + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        path_ = (dir_ / "purslog.dat").string();
+        backend_.set_today("12-31-2024");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
+    void list(int colour_flag = 1) { recorder::list_expenses(console_, path_, colour_flag); }
+    const std::vector<sk::Screen>& shots() const { return backend_.snapshots(); }
+
+    fs::path dir_;
+    std::string path_;
+    sk::MemoryBackend backend_;
+    sk::Console console_{backend_};
+};
+
+std::string records(int first, int last) {
+    std::string s;
+    for (int i = first; i <= last; ++i) s += "record " + std::to_string(i) + "\r\n";
+    return s;
+}
+
+struct EmptyCase {
+    const char* name;
+    bool exists;
+    std::string bytes;
+};
+
+class NothingToList : public Listing, public ::testing::WithParamInterface<EmptyCase> {};
+
+TEST_P(NothingToList, ShowsOnlyThePromptOnAClearedScreen) {
+    if (GetParam().exists) put(GetParam().bytes);
+    console_.write_at("left over", 10, 10, 0x1F);
+    backend_.add_keys({'x'});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    const sk::Screen& s = shots()[0];
+    Rows expected(25);
+    expected[23] = kPromptRow;
+    EXPECT_EQ(rows(s), expected);
+    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'P'));
+    EXPECT_EQ(attributes(s, 10), "");
+    EXPECT_FALSE(s.cursor_visible());
+    EXPECT_TRUE(console_.screen().cursor_visible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpenseFile, NothingToList,
+    ::testing::Values(EmptyCase{"SixHeaderLines", true, kHeader},
+                      EmptyCase{"FewerThanSixLines", true, "head 1\r\nhead 2\r\n"},
+                      EmptyCase{"SixLinesThenEndMark", true, kHeader + "\x1a" + records(1, 3)},
+                      EmptyCase{"SixLinesWithoutFinalLineEnd", true, "1\r\n2\r\n3\r\n4\r\n5\r\n6"},
+                      EmptyCase{"EmptyFile", true, ""},
+                      EmptyCase{"MissingFile", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Listing, TwentyRecordsAreOnePageThenTheFinalPrompt) {
+    put(kHeader + records(1, 20));
+    backend_.add_keys({' '});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    const sk::Screen& s = shots()[0];
+    EXPECT_EQ(rows(s), (Rows{kTitleRow,    kHeadingRow,  kRuleRow,     "record 1",   "record 2",
+                             "record 3",   "record 4",   "record 5",   "record 6",   "record 7",
+                             "record 8",   "record 9",   "record 10",  "record 11",  "record 12",
+                             "record 13",  "record 14",  "record 15",  "record 16",  "record 17",
+                             "record 18",  "record 19",  "record 20",  kPromptRow,   ""}));
+    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'T'));
+    EXPECT_EQ(attributes(s, 2), "HHHHHHHHHHHHHHHHHHHHHH...HHHHHHHHHHH..............HHHH...........HHHHHHHH");
+    EXPECT_EQ(attributes(s, 3), "HHHHH.HHH.......HHHHHH...HHHHHHHHHHH..............HHHH...........HHHHHHHH");
+    EXPECT_EQ(attributes(s, 4), "RRRRRRRR");
+    EXPECT_EQ(attributes(s, 23), "RRRRRRRRR");
+    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'P'));
+    EXPECT_EQ(backend_.keys_left(), 0u);
+    EXPECT_TRUE(console_.screen().cursor_visible());
+}
+
+TEST_F(Listing, TwentyOneRecordsAreTwoPagesEachWithItsHeader) {
+    put(kHeader + records(1, 21));
+    // No key, then an extended key (F1) at the first prompt; no key, then "q" at the last.
+    backend_.add_keys({0, sk::key::kF1, 0, 'q'});
+    list();
+    ASSERT_EQ(shots().size(), 4u);
+    EXPECT_EQ(rows(shots()[1]), (Rows{kTitleRow,   kHeadingRow, kRuleRow,    "record 1",  "record 2",
+                                      "record 3",  "record 4",  "record 5",  "record 6",  "record 7",
+                                      "record 8",  "record 9",  "record 10", "record 11", "record 12",
+                                      "record 13", "record 14", "record 15", "record 16", "record 17",
+                                      "record 18", "record 19", "record 20", kPromptRow,  ""}));
+    EXPECT_FALSE(shots()[1].cursor_visible());
+    Rows second(25);
+    second[0] = kTitleRow;
+    second[1] = kHeadingRow;
+    second[2] = kRuleRow;
+    second[3] = "record 21";
+    second[23] = kPromptRow;
+    EXPECT_EQ(rows(shots()[3]), second);
+    EXPECT_EQ(attributes(shots()[3], 5), "");  // the second page starts from a cleared screen
+    EXPECT_FALSE(shots()[3].cursor_visible());
+    EXPECT_EQ(backend_.keys_left(), 0u);
+    EXPECT_TRUE(console_.screen().cursor_visible());
+}
+
+TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
+    const std::string line =
+        " Mar   5          47.50   Corner Grocer              Food           Household      ";
+    put(kHeader + line + "\r\n");
+    backend_.add_keys({'a'});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    Rows shown = rows(shots()[0]);
+    EXPECT_EQ(Rows(shown.begin(), shown.begin() + 4), (Rows{kTitleRow, kHeadingRow, kRuleRow,
+                         " Mar   5          47.50   Corner Grocer              Food           Household"}));
+
+    sk::MemoryBackend mono{'a'};
+    mono.set_today("01-02-1999");
+    sk::Console console(mono);
+    recorder::list_expenses(console, path_, 0);
+    const sk::Screen& s = mono.snapshots().at(0);
+    EXPECT_EQ(rows(s)[0], "                            1999 Cash Expense Record");
+    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'I'));
+    for (int row : {2, 3, 4, 24}) EXPECT_EQ(attributes(s, row), "") << row;
+}
+
+TEST_F(Listing, ByteTwentySixEndsTheData) {
+    put(kHeader + records(1, 2) + "\x1a" + records(3, 30));
+    backend_.add_keys({'a'});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    Rows expected(25);
+    expected[0] = kTitleRow;
+    expected[1] = kHeadingRow;
+    expected[2] = kRuleRow;
+    expected[3] = "record 1";
+    expected[4] = "record 2";
+    expected[23] = kPromptRow;
+    EXPECT_EQ(rows(shots()[0]), expected);
+}
+
+TEST_F(Listing, CrOnlyAndLfOnlyLinesEndLines) {
+    put("h1\rh2\rh3\nh4\nh5\r\nh6\r\none\rtwo\nthree\r\n");
+    backend_.add_keys({'a'});
+    list();
+    Rows r = rows(shots().at(0));
+    EXPECT_EQ(Rows(r.begin() + 3, r.begin() + 7), (Rows{"one", "two", "three", ""}));
+}
+
+TEST_F(Listing, LongLinesRunOnIntoTheNextRowAndAreClippedAtTheBottom) {
+    put(kHeader + std::string(100, 'a') + "\r\nshort\r\n" + std::string(3000, 'x') + "\r\n");
+    backend_.add_keys({'a'});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    const std::string xs(80, 'x');
+    EXPECT_EQ(rows(shots()[0]),
+              (Rows{kTitleRow, kHeadingRow, kRuleRow, std::string(80, 'a'), "short" + std::string(15, 'a'),
+                    xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs,
+                    std::string(25, 'x') + "  Press any key to continue  " + std::string(26, 'x'), xs}));
+    EXPECT_EQ(attributes(shots()[0], 5), std::string(20, 'R'));
+}
+
+TEST_F(Listing, ALineWithoutLineEndIsReadPastNotHeld) {
+    const std::size_t ten_mb = 10u << 20;
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << kHeader << std::string(ten_mb, 'x') << "\r\nnext\r\n" << std::string(ten_mb, 'y');
+    }
+    backend_.add_keys({'a'});
+    g_largest_allocation = 0;
+    g_tracking = true;
+    list();
+    g_tracking = false;
+    EXPECT_LT(g_largest_allocation, 256u * 1024);
+    Rows r = rows(shots().at(0));
+    EXPECT_EQ(r[3], std::string(80, 'x'));
+    EXPECT_EQ(r[4], "next" + std::string(76, 'x'));
+    EXPECT_EQ(r[5], std::string(80, 'y'));
+    EXPECT_EQ(r[24], std::string(80, 'y'));
+}
+
+}  // namespace
