@@ -1,0 +1,588 @@
+#include "manual/viewer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "screenkit/memory_backend.hpp"
+
+namespace {
+
+namespace key = sk::key;
+
+// The viewer run over a script of keys; the screen at each key read is kept.
+struct Viewing {
+    sk::MemoryBackend backend;
+    sk::Console console{backend};
+    bool script_ran_out = false;
+
+    Viewing(std::initializer_list<int> keys, bool monochrome = false) : backend(keys) {
+        backend.set_monochrome(monochrome);
+        try {
+            manual::run(console);
+        } catch (const sk::ScriptEnd&) {
+            script_ran_out = true;
+        }
+    }
+    const sk::Screen& at_key(std::size_t i) const { return backend.snapshots().at(i); }
+    std::size_t waits() const { return backend.snapshots().size(); }
+};
+
+// A row as UTF-8: the CP437 blocks and box lines as their glyphs, ASCII as itself.
+std::string glyphs(const sk::Screen& s, int row) {
+    static const std::map<unsigned char, const char*> shapes = {
+        {219, "█"}, {220, "▄"}, {223, "▀"}, {218, "┌"}, {196, "─"},
+        {191, "┐"}, {179, "│"}, {192, "└"}, {217, "┘"}};
+    std::string out;
+    for (unsigned char c : s.row_text(row)) {
+        auto it = shapes.find(c);
+        if (it != shapes.end()) {
+            out += it->second;
+        } else if (c >= 32 && c < 127) {
+            out += static_cast<char>(c);
+        } else {
+            out += '?';
+        }
+    }
+    return out;
+}
+
+// A row's attributes, one letter a cell.
+//   .  07 light grey on black          r  04 red             y  4E yellow on red
+//   c  3F white on cyan (the panel)    h  0C light red       m  5F white on magenta
+//   b  1F white on blue; in monochrome attribute 31        g  2F white on green
+//   R  4F white on red                 G  0A light green     M  0D light magenta
+//   i  70 black on light grey          w  0F white
+std::string attributes(const sk::Screen& s, int row) {
+    static const std::map<unsigned char, char> legend = {
+        {0x07, '.'}, {0x04, 'r'}, {0x4E, 'y'}, {0x3F, 'c'}, {0x0C, 'h'}, {0x5F, 'm'}, {0x1F, 'b'},
+        {0x2F, 'g'}, {0x4F, 'R'}, {0x0A, 'G'}, {0x0D, 'M'}, {0x70, 'i'}, {0x0F, 'w'}};
+    std::string out;
+    for (unsigned char a : s.row_attributes(row)) {
+        auto it = legend.find(a);
+        out += it == legend.end() ? '?' : it->second;
+    }
+    return out;
+}
+
+void expect_rows(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = first_row + static_cast<int>(i);
+        EXPECT_EQ(glyphs(s, row), rows[i]) << "row " << row;
+    }
+}
+
+void expect_attributes(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int row = first_row + static_cast<int>(i);
+        EXPECT_EQ(attributes(s, row), rows[i]) << "row " << row;
+    }
+}
+
+std::string repeat(const char* glyph, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += glyph;
+    return out;
+}
+
+bool same_screen(const sk::Screen& a, const sk::Screen& b) {
+    for (int row = 1; row <= sk::kRows; ++row) {
+        if (a.row_text(row) != b.row_text(row) || a.row_attributes(row) != b.row_attributes(row)) return false;
+    }
+    return true;
+}
+
+bool is_menu(const sk::Screen& s) { return glyphs(s, 24).find("Press number key for section desired") != std::string::npos; }
+
+// The end of the run: every cell a light grey blank, the cursor at home and visible.
+void expect_left_cleanly(const Viewing& r) {
+    const sk::Screen& s = r.console.screen();
+    for (int row = 1; row <= sk::kRows; ++row) {
+        EXPECT_EQ(s.row_text(row), std::string(80, ' ')) << "row " << row;
+        EXPECT_EQ(s.row_attributes(row), std::string(80, '\x07')) << "row " << row;
+    }
+    EXPECT_TRUE(s.cursor_visible());
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(s.cursor_column(), 1);
+}
+
+TEST(Menu, ColourScreen) {
+    Viewing r{'q'};
+    const sk::Screen& menu = r.at_key(0);
+    expect_rows(menu, 1, {
+        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
+        " ██                                                                         ██  ",
+        " ██                      PURSLOG:  RECORD OF CASH EXPENSES                  ██  ",
+        " ██                                                                         ██  ",
+        " ██                    Written by the purslog developers                    ██  ",
+        " ██         Copyright (c) 2026 the purslog developers - MIT licence         ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██                        0. Introduction                                  ██  ",
+        " ██                        1. Response To Questions                         ██  ",
+        " ██                        2. Display                                       ██  ",
+        " ██                        3. Correcting A Mistake                          ██  ",
+        " ██                        4. Short Cuts                                    ██  ",
+        " ██                        5. Color Monitor                                 ██  ",
+        " ██                        6. Location Of Files                             ██  ",
+        " ██                        7. Listing Expenses                              ██  ",
+        " ██                        8. New Year                                      ██  ",
+        " ██                        9. Terms And Support                             ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "       Press number key for section desired      Press q (or Q) to quit.        ",
+        "                                                                                ",
+    });
+    expect_attributes(menu, 1, {
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".ry.........................................................................yr..",
+        ".ry....................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy................yr..",
+        ".ry.........................................................................yr..",
+        ".ry....................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG....................yr..",
+        ".ry.........MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM.........yr..",
+        ".ry.........................................................................yr..",
+        ".ry.........................................................................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
+        ".ry.........................................................................yr..",
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        "................................................................................",
+        "......gggggggggggggggggggggggggggggggggggggg....RRRRRRRRRRRRRRRRRRRRRRRRR.......",
+        "................................................................................",
+    });
+    EXPECT_FALSE(menu.cursor_visible());
+}
+
+TEST(Menu, MonochromeScreen) {
+    Viewing r({'q'}, true);
+    const sk::Screen& menu = r.at_key(0);
+    // Solid light grey frame rows: full blocks, no half blocks.
+    EXPECT_EQ(glyphs(menu, 1), " " + repeat("█", 77) + "  ");
+    EXPECT_EQ(glyphs(menu, 22), " " + repeat("█", 77) + "  ");
+    expect_attributes(menu, 1, {
+        "................................................................................",
+        "................................................................................",
+        ".......................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii....wwwwwwwwwwwwwwwwwwwwwwwww.......",
+        "................................................................................",
+    });
+}
+
+class MenuKeyThatLeaves : public ::testing::TestWithParam<int> {};
+
+TEST_P(MenuKeyThatLeaves, EndsTheProgram) {
+    Viewing r{GetParam()};
+    EXPECT_FALSE(r.script_ran_out);
+    EXPECT_EQ(r.waits(), 1u);
+    expect_left_cleanly(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Viewer, MenuKeyThatLeaves,
+                         ::testing::Values('q', 'Q', key::kEnter, key::kEscape, key::kUp, key::kF1, 'x', ' ', '/', ':'));
+
+TEST(Menu, EachDigitOpensItsSection) {
+    const char* titles[] = {"0. Introduction",      "1. Response To Questions", "2. Display",
+                            "3. Correcting A Mistake", "4. Short Cuts",          "5. Color Monitor",
+                            "6. Location Of Files", "7. Listing Expenses",      "8. New Year",
+                            "9. Terms And Support"};
+    for (int digit = 0; digit <= 9; ++digit) {
+        Viewing r{'0' + digit, 'q'};
+        ASSERT_GE(r.waits(), 2u);
+        const std::string heading = std::string("│  ") + titles[digit] + "  │";
+        EXPECT_NE(glyphs(r.at_key(1), 7).find(heading), std::string::npos) << glyphs(r.at_key(1), 7);
+        EXPECT_NE(glyphs(r.at_key(1), 3).find("  PURSLOG:  RECORD OF CASH EXPENSES  "), std::string::npos);
+    }
+}
+
+TEST(Section, OnePageSection) {
+    Viewing r{'2', 'q'};  // "2. Display": 7 lines
+    ASSERT_EQ(r.waits(), 2u);
+    const sk::Screen& page = r.at_key(1);
+    expect_rows(page, 1, {
+        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
+        " ██                                                                         ██  ",
+        " ██                    PURSLOG:  RECORD OF CASH EXPENSES                    ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██                            ┌──────────────┐                             ██  ",
+        " ██                            │  2. Display  │                             ██  ",
+        " ██                            └──────────────┘                             ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██         After the fifth answer the transaction is shown near the        ██  ",
+        " ██    bottom of the screen, the way it will be stored: the date as a       ██  ",
+        " ██    month abbreviation and a day (Mar 5), then the amount with its       ██  ",
+        " ██    dollar sign, right-justified, then the person paid, the item and     ██  ",
+        " ██    the category, left-justified, each under its own heading.  Check     ██  ",
+        " ██    the line before you accept it (see section 3).                       ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "        Press r (or R) for repeat       Press n (or N) for next section         ",
+        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+    });
+    expect_attributes(page, 1, {
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".ry.........................................................................yr..",
+        ".ry..................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..................yr..",
+        ".ry.........................................................................yr..",
+        ".ry.........................................................................yr..",
+        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
+        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
+        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
+        ".ry.........................................................................yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry.........................................................................yr..",
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        "................................................................................",
+        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+    });
+    EXPECT_FALSE(page.cursor_visible());
+    EXPECT_FALSE(r.script_ran_out);
+    expect_left_cleanly(r);
+}
+
+TEST(Section, TenLinesFillTheFirstPageAndEndThere) {
+    Viewing r{'5', 'q'};  // "5. Color Monitor": no "Press any key" page
+    ASSERT_EQ(r.waits(), 2u);
+    const sk::Screen& page = r.at_key(1);
+    expect_rows(page, 18, {
+        " ██    as any word there lists or starts a new year, \"purslog m list\"       ██  ",
+        " ██    lists in monochrome.  Any m counts, even in a path (section 6).      ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "        Press r (or R) for repeat       Press n (or N) for next section         ",
+        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
+    });
+    expect_attributes(page, 18, {
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry.........................................................................yr..",
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        "................................................................................",
+        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+    });
+}
+
+TEST(Section, SeventeenLinesOnTwoPagesOfNineAndSeven) {
+    Viewing r{'3', ' ', 'q'};  // "3. Correcting A Mistake"
+    ASSERT_EQ(r.waits(), 3u);
+    const sk::Screen& first = r.at_key(1);
+    expect_rows(first, 1, {
+        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
+        " ██                                                                         ██  ",
+        " ██                    PURSLOG:  RECORD OF CASH EXPENSES                    ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██                      ┌───────────────────────────┐                      ██  ",
+        " ██                      │  3. Correcting A Mistake  │                      ██  ",
+        " ██                      └───────────────────────────┘                      ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██         While you type an answer, Backspace erases the last             ██  ",
+        " ██    character.  Escape goes back to the beginning: the form starts       ██  ",
+        " ██    again at question 1, with every answer cleared.                      ██  ",
+        " ██                                                                         ██  ",
+        " ██         When the transaction is shown, the recorder asks \"Accept        ██  ",
+        " ██    transaction?\".  Press y or the space bar to accept it: it is         ██  ",
+        " ██    saved to disk at once.  Press n or Enter to reject it; then          ██  ",
+        " ██    press r or the space bar to redo the answers, or q or Enter to       ██  ",
+        " ██    quit.  Escape at either question ends the program, and so do         ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "                          Press any key to continue                             ",
+        "                                                                                ",
+    });
+    expect_attributes(first, 1, {
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".ry.........................................................................yr..",
+        ".ry..................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..................yr..",
+        ".ry.........................................................................yr..",
+        ".ry.........................................................................yr..",
+        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
+        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
+        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
+        ".ry.........................................................................yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry.........................................................................yr..",
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        "................................................................................",
+        ".........................mmmmmmmmmmmmmmmmmmmmmmmmmmm............................",
+        "................................................................................",
+    });
+    const sk::Screen& second = r.at_key(2);
+    // The heading frame is 12 columns wider: the heading carries " - continued".
+    expect_rows(second, 1, {
+        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
+        " ██                                                                         ██  ",
+        " ██                ┌───────────────────────────────────────┐                ██  ",
+        " ██                │  3. Correcting A Mistake - continued  │                ██  ",
+        " ██                └───────────────────────────────────────┘                ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██    most keys that the screen does not name.                             ██  ",
+        " ██                                                                         ██  ",
+        " ██         A line already saved can be corrected later with any text       ██  ",
+        " ██    editor that keeps the file's DOS line ends (nano and vi do), or      ██  ",
+        " ██    with a word processor that saves plain text.  Keep each line in      ██  ",
+        " ██    its columns and the six lines at the top of the file as they         ██  ",
+        " ██    are.                                                                 ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "        Press r (or R) for repeat       Press n (or N) for next section         ",
+        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+        "                                                                                ",
+    });
+    expect_attributes(second, 1, {
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".ry.........................................................................yr..",
+        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
+        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
+        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
+        ".ry.........................................................................yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
+        ".ry.........................................................................yr..",
+        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        "................................................................................",
+        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+    });
+    EXPECT_FALSE(first.cursor_visible());
+    EXPECT_FALSE(second.cursor_visible());
+}
+
+TEST(Section, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
+    Viewing r{'9', ' ', ' ', ' ', 'q'};  // "9. Terms And Support": 9, 12, 12 and 4 text lines
+    ASSERT_EQ(r.waits(), 5u);
+    for (std::size_t page = 2; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const sk::Screen& s = r.at_key(page);
+        EXPECT_NE(glyphs(s, 4).find("│  9. Terms And Support - continued  │"), std::string::npos);
+        EXPECT_NE(glyphs(s, 24).find(" Press any key to continue "), std::string::npos);
+        EXPECT_NE(glyphs(s, 22).find("▀▀▀"), std::string::npos);
+    }
+    expect_rows(r.at_key(4), 3, {
+        " ██                 ┌────────────────────────────────────┐                  ██  ",
+        " ██                 │  9. Terms And Support - continued  │                  ██  ",
+        " ██                 └────────────────────────────────────┘                  ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██    issue tracker, next to its source.  Say which program you ran,       ██  ",
+        " ██    with what command line, what you typed, what you saw and what        ██  ",
+        " ██    you expected; the lines of purslog.dat concerned help too            ██  ",
+        " ██    (leave out what is private).                                         ██  ",
+        " ██                                                                         ██  ",
+        " ██                                                                         ██  ",
+        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
+        "                                                                                ",
+        "        Press r (or R) for repeat       Press n (or N) for next section         ",
+        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
+    });
+}
+
+TEST(EndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
+    Viewing r{'9', ' ', ' ', ' ', 'n', 'q'};
+    ASSERT_EQ(r.waits(), 6u);
+    EXPECT_TRUE(is_menu(r.at_key(5)));
+    EXPECT_TRUE(same_screen(r.at_key(5), r.at_key(0)));
+    EXPECT_FALSE(r.script_ran_out);
+}
+
+TEST(EndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
+    Viewing r{'2', 'n', ' ', 'r', ' ', 'q'};
+    ASSERT_EQ(r.waits(), 6u);
+    EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);
+    // Repeat: page 1 again, with the title band and without the suffix, then page 2.
+    EXPECT_TRUE(same_screen(r.at_key(4), r.at_key(2)));
+    EXPECT_TRUE(same_screen(r.at_key(5), r.at_key(3)));
+    EXPECT_NE(glyphs(r.at_key(5), 4).find("3. Correcting A Mistake - continued  │"), std::string::npos);
+    EXPECT_FALSE(r.script_ran_out);
+    expect_left_cleanly(r);
+}
+
+enum class Outcome { menu, exit, next, repeat };
+
+struct ChoiceCase {
+    int key;
+    Outcome outcome;
+};
+
+class EndOfSectionKey : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(EndOfSectionKey, LeadsWhereTheKeySays) {
+    const ChoiceCase c = GetParam();
+    Viewing r{'2', c.key, 'q'};  // at the end of the one-page "2. Display"
+    switch (c.outcome) {
+        case Outcome::menu:
+            ASSERT_EQ(r.waits(), 3u);
+            EXPECT_TRUE(is_menu(r.at_key(2)));
+            EXPECT_FALSE(r.script_ran_out);
+            break;
+        case Outcome::exit:
+            EXPECT_EQ(r.waits(), 2u);
+            EXPECT_EQ(r.backend.keys_left(), 1u);
+            expect_left_cleanly(r);
+            break;
+        case Outcome::next:
+            ASSERT_GE(r.waits(), 3u);
+            EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);
+            break;
+        case Outcome::repeat:
+            ASSERT_EQ(r.waits(), 3u);
+            EXPECT_TRUE(same_screen(r.at_key(2), r.at_key(1)));
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Viewer, EndOfSectionKey,
+    ::testing::Values(ChoiceCase{'M', Outcome::menu}, ChoiceCase{'m', Outcome::menu},
+                      ChoiceCase{key::kEnter, Outcome::menu}, ChoiceCase{key::kUp, Outcome::menu},
+                      ChoiceCase{key::kF1, Outcome::menu}, ChoiceCase{key::kPgDn, Outcome::menu},
+                      ChoiceCase{'N', Outcome::next}, ChoiceCase{'n', Outcome::next},
+                      ChoiceCase{'R', Outcome::repeat}, ChoiceCase{'r', Outcome::repeat},
+                      ChoiceCase{'Q', Outcome::exit}, ChoiceCase{'q', Outcome::exit},
+                      ChoiceCase{key::kEscape, Outcome::exit}, ChoiceCase{' ', Outcome::exit},
+                      ChoiceCase{'y', Outcome::exit}, ChoiceCase{'0', Outcome::exit}));
+
+TEST(PressAnyKey, AnExtendedKeyIsOneKey) {
+    for (int extended : {key::kDown, key::kF1, key::kPgDn}) {
+        Viewing r{'3', extended, 'q'};
+        ASSERT_EQ(r.waits(), 3u) << extended;
+        // The second page's end prompts, not the menu: nothing of the key was left over.
+        EXPECT_NE(glyphs(r.at_key(2), 19).find("Press r (or R) for repeat"), std::string::npos) << extended;
+        EXPECT_FALSE(r.script_ran_out);
+        expect_left_cleanly(r);
+    }
+}
+
+TEST(Monochrome, SectionPageAndTheLastPromptInAttribute31) {
+    Viewing r({'2', 'q'}, true);
+    const sk::Screen& page = r.at_key(1);
+    EXPECT_EQ(glyphs(page, 19), " " + repeat("█", 77) + "  ");
+    expect_attributes(page, 1, {
+        "................................................................................",
+        "................................................................................",
+        ".....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww......................",
+        "................................................................................",
+        "................................................................................",
+        "...............................wwwwwwwwwwwwwwww.................................",
+        "...............................wwwwwwwwwwwwwwww.................................",
+        "...............................wwwwwwwwwwwwwwww.................................",
+        "................................................................................",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+        ".......wwwwwwwwwwwwwwwwwwwwwwwwwww.....iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii........",
+        ".......iiiiiiiiiiiiiiiiiiiiiiiiiii.....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb........",
+        "................................................................................",
+        "................................................................................",
+        "................................................................................",
+    });
+    EXPECT_EQ(page.at(22, 40).attr, 31);
+    EXPECT_EQ(page.at(22, 72).attr, 31);
+}
+
+TEST(Cursor, HiddenAtEveryWait) {
+    Viewing r{'3', key::kRight, 'r', ' ', 'm', '7', ' ', 'n', ' ', 'Q'};
+    ASSERT_EQ(r.waits(), 10u);
+    EXPECT_NE(glyphs(r.at_key(9), 4).find("8. New Year - continued"), std::string::npos);
+    for (std::size_t i = 0; i < r.waits(); ++i) EXPECT_FALSE(r.at_key(i).cursor_visible()) << "wait " << i;
+    expect_left_cleanly(r);
+}
+
+}  // namespace
