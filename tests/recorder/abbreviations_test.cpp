@@ -1,0 +1,199 @@
+#include "recorder/abbreviations.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kExample = "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n";
+
+class Abbreviations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "brf.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        file_ = (dir_ / "purslog.brf").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void write(const std::string& bytes) {
+        std::ofstream(file_, std::ios::binary) << bytes;
+    }
+    std::string bytes() const {
+        std::ifstream in(file_, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The answer after expansion with field letter, as the form would see it.
+    std::string expand(char letter, std::string answer) {
+        sk::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
+        EXPECT_TRUE(r.ok()) << r.message();
+        return answer;
+    }
+
+    fs::path dir_;
+    std::string file_;
+};
+
+struct ExpandCase {
+    char letter;
+    const char* typed;
+    const char* afterwards;
+    const char* appended;  // what the file gains
+};
+
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.letter << " \"" << c.typed << '"'; }
+
+class WorkedResults : public Abbreviations, public ::testing::WithParamInterface<ExpandCase> {};
+
+TEST_P(WorkedResults, ExpandsOrDefines) {
+    const ExpandCase& c = GetParam();
+    write(kExample);
+    EXPECT_EQ(expand(c.letter, c.typed), c.afterwards);
+    EXPECT_EQ(bytes(), kExample + c.appended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExampleFile, WorkedResults,
+    ::testing::Values(
+        ExpandCase{'p', "p", "Postmaster", ""},
+        ExpandCase{'i', "s", "stamps", ""},
+        ExpandCase{'i', "p", "p", ""},
+        ExpandCase{'c', "O", "O", ""},
+        ExpandCase{'c', "M/Main Street", "Main Street", "c M Main Street\r\n"},
+        ExpandCase{'p', "Smith", "Smith", ""},
+        ExpandCase{'p', "ab/c", "ab/c", ""},
+        ExpandCase{'P', "p", "p", ""},  // letter case counts
+        ExpandCase{'p', "", "", ""},
+        ExpandCase{'c', "x/", "", "c x \r\n"},
+        ExpandCase{'c', "a/b/c", "b/c", "c a b/c\r\n"},
+        ExpandCase{'p', "x/Smith, John", "Smith, John", "p x Smith, John\r\n"},
+        ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
+        ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}));
+
+// How records are read: leading blanks, commas, the three line ends, quotes, byte 26.
+struct ReadCase {
+    const char* name;
+    std::string file;
+    char letter;
+    char code;
+    const char* found;  // the answer afterwards
+};
+
+class Reading : public Abbreviations, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(Reading, FindsTheFirstMatchingRecord) {
+    const ReadCase& c = GetParam();
+    write(c.file);
+    EXPECT_EQ(expand(c.letter, std::string(1, c.code)), c.found) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, Reading,
+    ::testing::Values(
+        ReadCase{"leading blanks", "i s stamps\r\n  p p Postmaster\r\n", 'p', 'p', "Postmaster"},
+        ReadCase{"blank code", "p   nobody\r\n", 'p', ' ', "nobody"},
+        ReadCase{"digit code", "p 7 Seven-Eleven\r\n", 'p', '7', "Seven-Eleven"},
+        ReadCase{"separators not examined", "pxqyQueen\r\n", 'p', 'q', "Queen"},
+        ReadCase{"trailing blanks kept", "p p Post  \r\n", 'p', 'p', "Post  "},
+        ReadCase{"comma cuts the line", "p x Smith, John\r\n", 'p', 'x', "Smith"},
+        ReadCase{"after the comma a record", "i s stamps, p j John\r\n", 'p', 'j', "John"},
+        ReadCase{"lone LF", "i s stamps\np p Postmaster\n", 'p', 'p', "Postmaster"},
+        ReadCase{"lone CR", "i s stamps\rp p Postmaster\r", 'p', 'p', "Postmaster"},
+        ReadCase{"empty lines", "\r\n\r\n\n\rp p Postmaster", 'p', 'p', "Postmaster"},
+        ReadCase{"no final line end", "i s stamps\r\np p Postmaster", 'p', 'p', "Postmaster"},
+        ReadCase{"first match wins", "p p Postmaster\r\np p Pizzeria\r\n", 'p', 'p', "Postmaster"},
+        ReadCase{"short record never matches", "p\r\npp\r\np p Post\r\n", 'p', 'p', "Post"},
+        ReadCase{"short match gives empty", "p p \r\np p Post\r\n", 'p', 'p', ""},
+        ReadCase{"three characters", "p p\r\n", 'p', 'p', ""},
+        ReadCase{"quoted with commas", "\"p s Smith, John\"\r\n", 'p', 's', "Smith, John"},
+        ReadCase{"quoted, blanks and comma after", "\"i s a\"  ,p p Post\r\n", 'p', 'p', "Post"},
+        ReadCase{"quoted, line end after", "\"i s a\"  \r\np p Post\r\n", 'p', 'p', "Post"},
+        ReadCase{"quoted, text after", "\"i s a\"p p Post\r\n", 'p', 'p', "Post"},
+        ReadCase{"quoted over a line end", "\"p s one\r\ntwo\"\r\n", 'p', 's', "one\r\ntwo"},
+        ReadCase{"unclosed quote", "\"p s open\r\np p Post\r\n", 'p', 'p', "p"},
+        ReadCase{"byte 26 ends the file", std::string("i s stamps\r\n\x1Ap p Post\r\n"), 'p', 'p', "p"},
+        ReadCase{"byte 26 ends a record", std::string("p p Post\x1Aoffice\r\n"), 'p', 'p', "Post"},
+        ReadCase{"empty file", "", 'p', 'p', "p"}));
+
+TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
+    EXPECT_EQ(expand('p', "p"), "p");
+    EXPECT_FALSE(fs::exists(file_));
+    std::string answer = "p";
+    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string()).ok());
+    EXPECT_EQ(answer, "p");
+}
+
+TEST_F(Abbreviations, DefinitionCreatesAMissingFile) {
+    EXPECT_EQ(expand('i', "s/stamps"), "stamps");
+    EXPECT_EQ(bytes(), "i s stamps\r\n");
+    EXPECT_EQ(expand('i', "s"), "stamps");
+}
+
+TEST_F(Abbreviations, DefinitionGoesOverAFinalEndMark) {
+    write("i s stamps\r\n\x1A");
+    EXPECT_EQ(expand('p', "p/Postmaster"), "Postmaster");
+    EXPECT_EQ(bytes(), "i s stamps\r\np p Postmaster\r\n");
+    EXPECT_EQ(expand('p', "p"), "Postmaster");
+}
+
+TEST_F(Abbreviations, DefinitionKeepsEveryByteAlreadyThere) {
+    write("i s stamps");  // no line end, no end mark
+    EXPECT_EQ(expand('c', "o/office"), "office");
+    EXPECT_EQ(bytes(), "i s stampsc o office\r\n");
+}
+
+TEST_F(Abbreviations, SecondDefinitionIsWrittenButNeverFound) {
+    write(kExample);
+    EXPECT_EQ(expand('p', "x/First"), "First");
+    EXPECT_EQ(expand('p', "x/Second"), "Second");
+    EXPECT_EQ(bytes(), kExample + "p x First\r\np x Second\r\n");
+    EXPECT_EQ(expand('p', "x"), "First");
+}
+
+TEST_F(Abbreviations, EachLookUpReadsTheFileAfresh) {
+    write(kExample);
+    EXPECT_EQ(expand('p', "z"), "z");
+    write(kExample + "p z Zoo\r\n");  // changed by an editor between look-ups
+    EXPECT_EQ(expand('p', "z"), "Zoo");
+}
+
+// Bytes that end a line, end the data or are no text are written as blanks, and the
+// answer is what was written.
+TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
+    write(kExample);
+    EXPECT_EQ(expand('p', std::string("x/a\rb\nc\x1A" "d\0e", 11)), "a b c d e");
+    EXPECT_EQ(expand('p', std::string("\n/Line feed")), "Line feed");
+    EXPECT_EQ(expand('p', std::string("\x1A/End")), "End");
+    EXPECT_EQ(bytes(), kExample + "p x a b c d e\r\np   Line feed\r\np   End\r\n");
+    EXPECT_EQ(expand('p', "x"), "a b c d e");
+}
+
+TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
+    std::string answer = "x/Text";
+    sk::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_EQ(answer, "Text");
+
+    fs::create_directory(file_);  // a directory where the file should be
+    answer = "x/Text";
+    r = recorder::expand_abbreviation('p', answer, file_);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(answer, "Text");
+    EXPECT_TRUE(fs::is_directory(file_));
+    answer = "x";  // a look-up there stays silent
+    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, file_).ok());
+    EXPECT_EQ(answer, "x");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "recorder/dates.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+struct DateCase {
+    const char* answer;
+    const char* today;
+    const char* texts;  // month text and day text together, as they begin the record line
+};
+
+void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.answer << "\" on " << c.today; }
+
+class ConvertDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(ConvertDate, GivesMonthAndDayTexts) {
+    const DateCase& c = GetParam();
+    recorder::DateTexts t = recorder::convert_date(c.answer, c.today);
+    EXPECT_EQ(t.month + t.day, c.texts);
+}
+
+constexpr const char* kToday = "03-05-1992";
+constexpr const char* kFirstOfMarchCommon = "03-01-1991";
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedResults, ConvertDate,
+    ::testing::Values(
+        DateCase{"", kToday, " Mar   5"},
+        DateCase{"3/5", kToday, " Mar   5"},
+        DateCase{"03/05", kToday, " Mar   5"},
+        DateCase{"3-5", kToday, " Mar   5"},
+        DateCase{"3/5/92", kToday, " Mar   5"},
+        DateCase{" 3/5 ", kToday, " Mar   5"},
+        DateCase{"12/25", kToday, " Dec  25"},
+        DateCase{"3/ 5", kToday, " Mar   5"},
+        DateCase{"-6", kToday, " Feb  28"},
+        DateCase{"-0", kToday, " Mar   5"},
+        DateCase{"-", kToday, " Mar   5"},
+        DateCase{"-x", kToday, " Mar   5"},
+        DateCase{"-64", kToday, " Jan   1"},
+        DateCase{"-1", kFirstOfMarchCommon, " Feb  28"},
+        DateCase{"-0", kFirstOfMarchCommon, " Mar   1"},
+        DateCase{"5", kToday, " Mar   5"},
+        DateCase{"today", kToday, " Mar   5"}));
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedAsIs, ConvertDate,
+    ::testing::Values(
+        DateCase{"3/012", kToday, " Mar   2"},  // a leading 0 becomes a blank
+        DateCase{"3/00", kToday, " Mar   0"},
+        DateCase{"3/0", kToday, " Mar   0"},
+        DateCase{"3/", kToday, " Mar  "},
+        DateCase{" -5", kToday, "    5"},  // not days back: month part empty, no month name
+        DateCase{"5-", kToday, " May  "},
+        DateCase{"-5/3", kToday, " Feb  29"},  // days back; the count stops at "/"
+        DateCase{"3/31", kToday, " Mar  31"},
+        DateCase{"2/31", kToday, " Feb  31"},
+        DateCase{"3/ab", kToday, " Mar  ab"},
+        DateCase{"3/123", kToday, " Mar  123"},
+        DateCase{"13/5", kToday, "    5"},
+        DateCase{"0/5", kToday, "    5"},
+        DateCase{"a/5", kToday, "    5"},
+        DateCase{"/5", kToday, "    5"},
+        DateCase{"65539/5", kToday, "    5"},  // no 16-bit wrap into March
+        DateCase{"", "12-25-1992", " Dec  25"},
+        DateCase{"-1", "01-01-1992", " Jan   1"},
+        DateCase{"-365", "12-31-1992", " Jan   1"},
+        DateCase{"-365", "12-31-1991", " Jan   1"},
+        DateCase{"-1", "03-01-1992", " Feb  29"},
+        DateCase{"-1", "03-01-2000", " Feb  29"},
+        DateCase{"-1", "03-01-1900", " Feb  28"},
+        DateCase{"-31", "03-31-1991", " Feb  28"}));
+
+// The record holds no year, so days back never leave the current year: every count that
+// reaches before 1 January, however large, stops at 1 January instead of showing a day of
+// 0 or below, or wrapping round into a later date.
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheYear, ConvertDate,
+    ::testing::Values(
+        DateCase{"-65", kToday, " Jan   1"},
+        DateCase{"-66", kToday, " Jan   1"},
+        DateCase{"-400", kToday, " Jan   1"},
+        DateCase{"-32767", kToday, " Jan   1"},
+        DateCase{"-32768", kToday, " Jan   1"},
+        DateCase{"-40000", kToday, " Jan   1"},
+        DateCase{"-65536", kToday, " Jan   1"},
+        DateCase{"-99999999999", kToday, " Jan   1"}));
+
+TEST(Calendar, LeapYears) {
+    EXPECT_EQ(recorder::leap_year(1992), 1);
+    EXPECT_EQ(recorder::leap_year(1991), 0);
+    EXPECT_EQ(recorder::leap_year(1900), 0);
+    EXPECT_EQ(recorder::leap_year(2000), 1);
+    EXPECT_EQ(recorder::leap_year(2100), 0);
+    EXPECT_EQ(recorder::leap_year(2400), 1);
+}
+
+TEST(Calendar, MonthLengthsAndDaysBeforeEachMonth) {
+    const int common[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    for (int m = 1; m <= 12; ++m) {
+        EXPECT_EQ(recorder::days_in_month(m, 1991), common[m - 1]) << m;
+        EXPECT_EQ(recorder::days_in_month(m, 1992), common[m - 1] + (m == 2 ? 1 : 0)) << m;
+        EXPECT_EQ(recorder::day_of_year(m, 1, 1991), before[m - 1] + 1) << m;
+        EXPECT_EQ(recorder::day_of_year(m, 1, 1992), before[m - 1] + 1 + (m > 2 ? 1 : 0)) << m;
+    }
+}
+
+// Day of the year and back again, for every day of a common and of a leap year.
+TEST(Calendar, DayOfYearRoundTrips) {
+    for (int y : {1991, 1992}) {
+        int n = 0;
+        for (int m = 1; m <= 12; ++m) {
+            for (int d = 1; d <= recorder::days_in_month(m, y); ++d) {
+                ++n;
+                ASSERT_EQ(recorder::day_of_year(m, d, y), n) << m << '/' << d << '/' << y;
+                ASSERT_EQ(recorder::month_of_day(n, y), m) << n << ' ' << y;
+                ASSERT_EQ(recorder::day_of_month(n, y), d) << n << ' ' << y;
+            }
+        }
+        EXPECT_EQ(n, 365 + recorder::leap_year(y));
+        EXPECT_EQ(recorder::month_of_day(n + 3, y), 12);  // past the end: December, counting on
+        EXPECT_EQ(recorder::day_of_month(n + 3, y), 34);
+        EXPECT_EQ(recorder::month_of_day(0, y), 1);       // before the start: January, unchanged
+        EXPECT_EQ(recorder::day_of_month(0, y), 0);
+        EXPECT_EQ(recorder::day_of_month(-4, y), -4);
+    }
+}
+
+TEST(Calendar, MonthNames) {
+    const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(recorder::month_name(m), names[m - 1]);
+    EXPECT_EQ(recorder::month_name(0), "");
+    EXPECT_EQ(recorder::month_name(13), "");
+    EXPECT_EQ(recorder::month_name(-1), "");
+}
+
+}  // namespace

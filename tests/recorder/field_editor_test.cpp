@@ -1,0 +1,250 @@
+#include "recorder/field_editor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "screenkit/memory_backend.hpp"
+
+namespace {
+
+using namespace sk::key;
+
+// Characters from column first to last of a row.
+std::string cells(const sk::Screen& s, int row, int first, int last) {
+    return s.row_text(row).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+}
+
+// Their attributes through a legend: '.' 7, 'r' 4 (red block), 'W' 79 (white on red),
+// 'M' 112 (black on light grey), 'g' 47 and 'w' 15 (the question text), '?' any other.
+std::string attributes(const sk::Screen& s, int row, int first, int last) {
+    std::string map;
+    for (int c = first; c <= last; ++c) {
+        switch (s.at(row, c).attr) {
+            case 7: map += '.'; break;
+            case 4: map += 'r'; break;
+            case 79: map += 'W'; break;
+            case 112: map += 'M'; break;
+            case 47: map += 'g'; break;
+            case 15: map += 'w'; break;
+            default: map += '?'; break;
+        }
+    }
+    return map;
+}
+
+struct Entry {
+    int status;
+    std::string answer;
+};
+
+class FieldEditor : public ::testing::Test {
+protected:
+    // The date question as the form draws it: question text, then its marker at column 36.
+    void draw_question(int colour_flag) {
+        console.write_at("  1.  Date was?         ", 6, 10, colour_flag ? 47 : 15);
+        console.write_at("\xDB", 6, 36, colour_flag ? 4 : 7);
+    }
+    Entry edit(std::initializer_list<int> script, int colour_flag = 1, int column = 36, int max_length = 12) {
+        keys.add_keys(script);
+        std::string answer = "left over";
+        int status = recorder::edit_field(console, colour_flag, answer, 6, column, max_length);
+        return {status, answer};
+    }
+    const sk::Screen& screen() const { return console.screen(); }
+
+    sk::MemoryBackend keys;
+    sk::Console console{keys};
+};
+
+TEST_F(FieldEditor, EnterFirstGivesAnEmptyAnswer) {
+    draw_question(1);
+    Entry e = edit({kEnter, 'x'});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "");
+    EXPECT_EQ(keys.keys_left(), 1u);
+    EXPECT_EQ(cells(screen(), 6, 34, 38), "  \xDB\xDB ");
+    EXPECT_EQ(attributes(screen(), 6, 34, 38), "..rr.");
+    EXPECT_EQ(screen().cursor_row(), 6);
+    EXPECT_EQ(screen().cursor_column(), 37);
+}
+
+TEST_F(FieldEditor, TypedTextInColour) {
+    draw_question(1);
+    Entry e = edit({'3', '/', '5', kEnter});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "3/5");
+    EXPECT_EQ(cells(screen(), 6, 34, 42), "  \xDB" "3/5\xDB  ");
+    EXPECT_EQ(attributes(screen(), 6, 34, 42), "..rWWWr..");
+    EXPECT_EQ(screen().cursor_column(), 40);
+    EXPECT_FALSE(screen().cursor_visible());
+}
+
+TEST_F(FieldEditor, MonochromeBlocksAndText) {
+    draw_question(0);
+    ASSERT_THROW(edit({}, 0), sk::ScriptEnd);  // stop at the first wait: the block drawn at the start
+    EXPECT_EQ(cells(screen(), 6, 35, 38), " \xDB\xDB ");
+    EXPECT_EQ(attributes(screen(), 6, 35, 38), "..M.");  // marker 7, start block 112
+
+    Entry e = edit({'a', 'b', kEnter}, 0);
+    EXPECT_EQ(e.answer, "ab");
+    EXPECT_EQ(cells(screen(), 6, 35, 40), " \xDB" "ab\xDB ");
+    EXPECT_EQ(attributes(screen(), 6, 35, 40), "..MM..");  // typed 112, block after them 7
+}
+
+// Each key is taken as the screen stood when it was read: the first key sees the start
+// block and the cursor on it.
+TEST_F(FieldEditor, ScreenBeforeEachKey) {
+    draw_question(1);
+    edit({'a', 'b', kEnter});
+    const auto& before = keys.snapshots();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_EQ(cells(before[0], 6, 36, 39), "\xDB\xDB  ");
+    EXPECT_EQ(before[0].cursor_column(), 37);
+    EXPECT_EQ(cells(before[1], 6, 36, 39), "\xDB" "a\xDB ");
+    EXPECT_EQ(attributes(before[1], 6, 36, 39), "rWr.");
+    EXPECT_EQ(before[1].cursor_column(), 38);
+    EXPECT_EQ(cells(before[2], 6, 36, 39), "\xDB" "ab\xDB");
+    EXPECT_EQ(before[2].cursor_column(), 39);
+}
+
+struct EndCase {
+    int key;
+    int status;
+};
+
+class EndingKey : public FieldEditor, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndingKey, KeepsTheTypedText) {
+    Entry e = edit({'a', 'b', GetParam().key, 'z'});
+    EXPECT_EQ(e.status, GetParam().status);
+    EXPECT_EQ(e.answer, "ab");
+    EXPECT_EQ(keys.keys_left(), 1u);
+    EXPECT_EQ(cells(screen(), 6, 37, 40), "ab\xDB ");  // nothing drawn for the ending key
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, EndingKey,
+                         ::testing::Values(EndCase{kEnter, 1}, EndCase{kEscape, 2}, EndCase{kUp, 3},
+                                           EndCase{kF1, 3}, EndCase{kDel, 3}, EndCase{kHome, 3},
+                                           EndCase{-1, 3}, EndCase{-200, 3}));
+
+TEST_F(FieldEditor, BackspaceThenEnterGivesStatus1) {
+    Entry e = edit({'a', kBackspace, kEnter});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "");
+}
+
+TEST_F(FieldEditor, KeystrokeLimitIsMaxLengthPlusOne) {
+    Entry e = edit({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', 'n', 'o'});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "abcdefghijklm");  // thirteen; the fourteenth key acts as Enter
+    EXPECT_EQ(keys.keys_left(), 1u);
+}
+
+TEST_F(FieldEditor, LimitActsAsEnterWhateverTheKey) {
+    Entry e = edit({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm', kEscape});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "abcdefghijklm");
+}
+
+TEST_F(FieldEditor, BackspacesCountAsKeystrokes) {
+    Entry e = edit({'a', 'b', 'c', 'd', 'e', kBackspace, kBackspace, kBackspace, kBackspace, kBackspace,
+                    'f', 'g', 'h', 'i', 'j'});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "fgh");
+    EXPECT_EQ(keys.keys_left(), 1u);
+}
+
+TEST_F(FieldEditor, NoKeyYetIsNotAKeystroke) {
+    Entry e = edit({0, 'a', 0, 0, 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 0, 'm', 'n'});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "abcdefghijklm");
+}
+
+TEST_F(FieldEditor, BackspaceOverwritesTheLastCharacterAndLeavesTheOldBlock) {
+    draw_question(1);
+    Entry e = edit({'a', 'b', kBackspace, kEnter});
+    EXPECT_EQ(e.answer, "a");
+    EXPECT_EQ(cells(screen(), 6, 36, 40), "\xDB" "a\xDB\xDB ");
+    EXPECT_EQ(attributes(screen(), 6, 36, 40), "rWrr.");
+    EXPECT_EQ(screen().cursor_column(), 38);
+}
+
+TEST_F(FieldEditor, BackspacePastTheFieldStartWalksOverTheMarkerAndTheQuestion) {
+    draw_question(1);
+    Entry e = edit({kBackspace, kBackspace, kBackspace, kBackspace, kEnter});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "");
+    EXPECT_EQ(screen().row_text(6).substr(9, 28),
+              "  1.  Date was?        \xDB\xDB\xDB\xDB\xDB");
+    EXPECT_EQ(attributes(screen(), 6, 31, 38), "ggrrrrr.");
+    EXPECT_EQ(screen().cursor_column(), 33);
+}
+
+TEST_F(FieldEditor, BackspaceAfterTheStartThenTyping) {
+    Entry e = edit({kBackspace, 'x', 'y', kEnter});
+    EXPECT_EQ(e.answer, "xy");
+    EXPECT_EQ(cells(screen(), 6, 36, 39), "xy\xDB ");  // typing goes on from the moved block
+}
+
+TEST_F(FieldEditor, ControlAndHighCharactersAreTakenLikeLetters) {
+    Entry e = edit({kTab, 1, 127, 130, 255, 0x1A, 10, kEnter});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "\x09\x01\x7F\x82\xFF\x1A\x0A");
+    EXPECT_EQ(cells(screen(), 6, 37, 44), "\x09\x01\x7F\x82\xFF\x1A\x0A\xDB");
+    EXPECT_EQ(attributes(screen(), 6, 37, 44), "WWWWWWWr");
+}
+
+TEST_F(FieldEditor, CtrlCInterruptsTheRun) {
+    EXPECT_THROW(edit({'a', kCtrlC}), sk::Interrupted);
+}
+
+// A field near the right edge: the entry ends as soon as the cursor column passes 79.
+TEST_F(FieldEditor, RightEdgeEndsWithStatus0) {
+    console.cursor_on();
+    Entry e = edit({'1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, 0, 70, 20);
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.answer, "123456789");
+    EXPECT_EQ(keys.keys_left(), 1u);
+    EXPECT_EQ(cells(screen(), 6, 70, 80), " 123456789\xDB");
+    EXPECT_EQ(attributes(screen(), 6, 70, 80), ".MMMMMMMMM.");
+    EXPECT_EQ(screen().cursor_column(), 80);
+    EXPECT_FALSE(screen().cursor_visible());
+}
+
+TEST_F(FieldEditor, RightEdgeAfterABackspaceEndsWithStatus4) {
+    Entry e = edit({'x', kBackspace, '1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, 1, 70, 20);
+    EXPECT_EQ(e.status, 4);
+    EXPECT_EQ(e.answer, "123456789");
+    EXPECT_EQ(keys.keys_left(), 1u);
+}
+
+// The editor hides the hardware cursor once text is typed and never shows it.
+TEST_F(FieldEditor, HardwareCursor) {
+    console.cursor_on();
+    Entry e = edit({kBackspace, 'a', kBackspace, kEnter});
+    ASSERT_EQ(keys.snapshots().size(), 4u);
+    EXPECT_TRUE(keys.snapshots()[0].cursor_visible());   // as the form left it
+    EXPECT_TRUE(keys.snapshots()[1].cursor_visible());   // a Backspace does not hide it
+    EXPECT_EQ(keys.snapshots()[1].cursor_column(), 36);
+    EXPECT_FALSE(keys.snapshots()[2].cursor_visible());  // a typed character does
+    EXPECT_EQ(keys.snapshots()[2].cursor_column(), 37);
+    EXPECT_FALSE(keys.snapshots()[3].cursor_visible());
+    EXPECT_EQ(keys.snapshots()[3].cursor_column(), 36);
+
+    console.cursor_off();
+    const std::size_t first = keys.snapshots().size();
+    edit({'a', kBackspace, kBackspace, 'b', kEscape});
+    for (std::size_t i = first; i < keys.snapshots().size(); ++i) EXPECT_FALSE(keys.snapshots()[i].cursor_visible());
+    EXPECT_FALSE(screen().cursor_visible());
+}
+
+TEST_F(FieldEditor, EachCallStartsAfresh) {
+    edit({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', kEnter});
+    Entry e = edit({'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 'v', 'w', 'x'});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "klmnopqrstuvw");  // the keystroke count started again at 0
+}
+
+}  // namespace
