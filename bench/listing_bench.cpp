@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,11 +66,13 @@ struct Stats {
     double median, min;
 };
 
-Stats first_page_stats(const std::string& path, int runs) {
-    std::vector<double> t;
-    for (int i = 0; i < runs; ++i) t.push_back(first_page_us(path));
+Stats stats(std::vector<double> t) {
     std::sort(t.begin(), t.end());
     return {t[t.size() / 2], t.front()};
+}
+
+void warm_up(const std::string& path, int runs) {
+    for (int i = 0; i < runs; ++i) first_page_us(path);
 }
 
 // Peak resident memory of this process image, from the kernel's high-water mark.
@@ -125,21 +128,29 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("listing_bench." + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string small_file = (dir / "small.dat").string();
+    const std::string middle_file = (dir / "middle.dat").string();
     const std::string large_file = (dir / "large.dat").string();
     write_ledger(small_file, 100);
+    write_ledger(middle_file, 1000);  // more than one 64 KiB read, like the large file
     write_ledger(large_file, large);
-    std::printf("ledgers: 100 records (%ju bytes), %ld records (%ju bytes)\n",
-                static_cast<std::uintmax_t>(fs::file_size(small_file)), large,
-                static_cast<std::uintmax_t>(fs::file_size(large_file)));
+    std::printf("ledger of %ld records: %ju bytes\n", large, static_cast<std::uintmax_t>(fs::file_size(large_file)));
 
     constexpr int kRuns = 2000;
-    first_page_stats(large_file, 50);  // warm the page cache and the allocator
-    Stats small = first_page_stats(small_file, kRuns);
-    Stats big = first_page_stats(large_file, kRuns);
-    std::printf("first page, %d runs each:\n", kRuns);
+    warm_up(large_file, 50);  // warm the page cache and the allocator
+    // Interleaved, so that drift of the machine falls on all three alike.
+    std::vector<double> t_small, t_middle, t_large;
+    for (int i = 0; i < kRuns; ++i) {
+        t_small.push_back(first_page_us(small_file));
+        t_middle.push_back(first_page_us(middle_file));
+        t_large.push_back(first_page_us(large_file));
+    }
+    Stats small = stats(t_small), middle = stats(t_middle), big = stats(t_large);
+    std::printf("time to the first page, %d runs each:\n", kRuns);
     std::printf("  %9d records: median %8.1f us  min %8.1f us\n", 100, small.median, small.min);
+    std::printf("  %9d records: median %8.1f us  min %8.1f us\n", 1000, middle.median, middle.min);
     std::printf("  %9ld records: median %8.1f us  min %8.1f us\n", large, big.median, big.min);
-    std::printf("  ratio large/small (median): %.2f\n", big.median / small.median);
+    std::printf("  ratio %ld/100 records: %.2f, %ld/1000 records: %.2f (medians)\n", large,
+                big.median / small.median, large, big.median / middle.median);
 
     {
         AnswerAll backend;
