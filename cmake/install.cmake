@@ -1,0 +1,87 @@
+# Installation and packaging: the four programs, a manual page for each in section 1, the
+# README and licence, and the Debian package built by CPack (cpack -G DEB). Included at the
+# end of the top-level CMakeLists.txt, after every program's target is defined; the tests
+# of all this are in tests/install/.
+include(GNUInstallDirs)
+
+set(purs_programs purslog purshelp vellorix pursexport)
+
+# Manual pages go out gzipped (as Debian wants them; man reads both), built with the
+# programs. -n keeps the name and time stamp out, so a rebuild gives the same bytes.
+find_program(PURS_GZIP gzip)
+mark_as_advanced(PURS_GZIP)
+
+set(purs_installed_programs "")
+set(purs_missing_programs "")
+set(purs_man_pages "")
+foreach(program IN LISTS purs_programs)
+  if(NOT TARGET ${program})
+    list(APPEND purs_missing_programs ${program})
+    continue()
+  endif()
+  list(APPEND purs_installed_programs ${program})
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
+  if(PURS_GZIP)
+    set(packed ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${packed}
+      COMMAND ${CMAKE_COMMAND} -E copy ${page} ${PROJECT_BINARY_DIR}/man/${program}.1
+      COMMAND ${PURS_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/man/${program}.1
+      DEPENDS ${page}
+      COMMENT "Compressing the manual page ${program}.1"
+      VERBATIM)
+    list(APPEND purs_man_pages ${packed})
+    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    list(APPEND purs_man_pages ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+if(purs_missing_programs)
+  message(STATUS "Not installed (no target yet): ${purs_missing_programs}")
+endif()
+add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME purslog)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "purslog developers")
+set(CPACK_PACKAGE_CONTACT "purslog developers <purslog-developers@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "record of cash expenses in a few keystrokes")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_CPack_Packages/")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Debian wants each continuation line of the description to begin with a blank.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "record of cash expenses in a few keystrokes
+ purslog is a full-screen terminal program that keeps a personal record of
+ cash expenses. It asks five questions (date, amount, person paid, item,
+ category), completes the answers (today's date, cents, one-letter
+ abbreviations) and appends each accepted transaction as one fixed-column
+ line to the DOS text ledger purslog.dat. It can also page through the
+ ledger and start a new year.
+ .
+ The package also holds purshelp, the recorder's user guide, vellorix, a
+ catalogue viewer, and pursexport, which turns purslog.dat into CSV or an
+ hledger/ledger journal.")
+find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
+mark_as_advanced(PURS_DPKG_SHLIBDEPS)
+if(PURS_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
+endif()
+
+include(CPack)
+
+if(BUILD_TESTING)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/install ${PROJECT_BINARY_DIR}/tests/install)
+endif()

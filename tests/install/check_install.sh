@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# `cmake --install` into a scratch prefix installs exactly the programs, their gzipped
+# manual pages (the same text as man/*.1) and the README and licence, and the installed
+# programs start.
+# usage: check_install.sh BUILD_DIR --installed=a,b --missing=c BINDIR MANDIR DOCDIR SOURCE_DIR
+set -uo pipefail
+here=$(dirname "$0")
+. "$here/common.sh"
+parse_programs "$2" "$3"
+bindir=$4 mandir=$5 docdir=$6 source=$7
+make_scratch "$1" purslog-install
+prefix=$scratch/prefix
+
+if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+    cat "$scratch/install.log"
+    problem "cmake --install failed"
+    exit 1
+fi
+
+expected=()
+for p in "${programs[@]}"; do
+    expected+=("$bindir/$p" "$mandir/man1/$p.1.gz")
+done
+expected+=("$docdir/README.md" "$docdir/LICENSE")
+
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+if [ "$actual" != "$wanted" ]; then
+    problem "installed files differ from the expected set (< expected, > installed):"
+    diff <(echo "$wanted") <(echo "$actual")
+fi
+
+for p in "${programs[@]}"; do
+    exe=$prefix/$bindir/$p
+    page=$prefix/$mandir/man1/$p.1.gz
+    [ -x "$exe" ] || problem "$bindir/$p is not executable"
+    if [ -f "$page" ]; then
+        gzip -dc "$page" | cmp -s - "$source/man/$p.1" ||
+            problem "$mandir/man1/$p.1.gz is not man/$p.1 gzipped"
+    fi
+done
+for f in README.md LICENSE; do
+    cmp -s "$prefix/$docdir/$f" "$source/$f" || problem "$docdir/$f differs from $f"
+done
+
+# The installed programs load and start. The full-screen ones refuse, with a message and a
+# non-zero status, when they are not on a terminal; pursexport answers --version.
+for p in "${programs[@]}"; do
+    exe=$prefix/$bindir/$p
+    [ -x "$exe" ] || continue
+    if [ "$p" = pursexport ]; then
+        if ! out=$("$exe" --version 2>&1); then
+            problem "pursexport --version failed: $out"
+        fi
+        continue
+    fi
+    "$exe" </dev/null >"$scratch/out" 2>"$scratch/err"
+    rc=$?
+    if [ "$rc" -eq 0 ]; then
+        problem "$p off a terminal exited 0"
+    elif [ ! -s "$scratch/err" ]; then
+        problem "$p off a terminal exited $rc without a message on stderr"
+    elif [ "$rc" -ge 126 ]; then
+        problem "$p did not start (status $rc): $(cat "$scratch/err")"
+    fi
+done
+
+[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, LICENSE"
+exit "$fail"

@@ -1,0 +1,37 @@
+# Shared by the install and package checks: arguments, a scratch directory removed on
+# exit, and the build tree's install_manifest.txt kept as the user's last install left it.
+
+fail=0
+problem() { echo "FAIL: $*"; fail=1; }
+
+# usage: parse_programs --installed=a,b --missing=c
+parse_programs() {
+    local installed=${1#--installed=} missing=${2#--missing=}
+    IFS=, read -r -a programs <<<"$installed"
+    IFS=, read -r -a missing_programs <<<"$missing"
+    local p
+    for p in "${missing_programs[@]}"; do
+        [ -n "$p" ] && echo "skipping $p: the build defines no target $p yet"
+    done
+    if [ "${#programs[@]}" -eq 0 ]; then
+        echo "no program target exists yet: nothing to check"
+        exit 77
+    fi
+}
+
+# usage: make_scratch BUILD_DIR NAME; sets $scratch
+make_scratch() {
+    build=$1
+    scratch=$(mktemp -d "${TMPDIR:-/tmp}/$2.XXXXXX")
+    manifest=$build/install_manifest.txt
+    if [ -f "$manifest" ]; then cp -p "$manifest" "$scratch/.manifest"; fi
+    trap 'restore_manifest; rm -rf "$scratch"' EXIT
+}
+
+restore_manifest() {
+    if [ -f "$scratch/.manifest" ]; then
+        cp -p "$scratch/.manifest" "$manifest"
+    else
+        rm -f "$manifest"
+    fi
+}
