@@ -1,0 +1,496 @@
+// The only file of the suite that includes curses (see terminal.hpp).
+#include "terminal.hpp"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cp437.hpp"
+#include "keys.hpp"
+#include "palette.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+// curses' function-like macros that clash with names used here
+#undef timeout
+#undef box
+#undef clear
+#undef erase
+#undef move
+#undef refresh
+
+namespace sk {
+
+namespace {
+
+// Shared with the signal handlers, which may only touch these.
+volatile std::sig_atomic_t g_signal = 0;   // the last SIGINT, SIGTERM or SIGHUP
+volatile std::sig_atomic_t g_resized = 0;  // SIGWINCH came
+int g_wake_fd = -1;                        // write end of the pipe that wakes poll()
+char g_reset[512];                         // leaves the alternate screen, shows the cursor
+std::size_t g_reset_length = 0;
+struct termios g_saved_termios;
+bool g_have_termios = false;
+alignas(16) char g_alt_stack[64 * 1024];   // so that a stack overflow can still clean up
+
+constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+
+void wake() {
+    int saved = errno;
+    if (g_wake_fd >= 0) {
+        [[maybe_unused]] ssize_t n = write(g_wake_fd, "!", 1);
+    }
+    errno = saved;
+}
+
+void on_terminate(int sig) {
+    g_signal = sig;
+    wake();
+}
+
+void on_resize(int) {
+    g_resized = 1;
+    wake();
+}
+
+// Puts the terminal back and dies of the same signal.
+void on_crash(int sig) {
+    if (g_reset_length > 0) {
+        [[maybe_unused]] ssize_t n = write(STDOUT_FILENO, g_reset, g_reset_length);
+    }
+    if (g_have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_termios);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// A terminfo string without its padding ("$<5>"), or "" when the terminal has none.
+std::string capability(const char* name) {
+    const char* s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return "";
+    std::string out;
+    for (const char* p = s; *p != '\0'; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end != nullptr) {
+                p = end;
+                continue;
+            }
+        }
+        out += *p;
+    }
+    return out;
+}
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool blank_glyph(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
+
+// Whether row 25 shows anything: a character, or a background other than black.
+bool bottom_row_used(const Screen& screen) {
+    for (int c = 1; c <= kCols; ++c) {
+        const Cell& cell = screen.at(kRows, c);
+        if (!blank_glyph(cell.ch) || (cell.attr & 0x70) != 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+class TerminalBackend::Impl {
+public:
+    ~Impl();
+    bool start(std::string& error);
+    int read_key(const Screen& screen, int timeout_ms);
+    void draw(const Screen& screen, bool force);
+
+    ColourMode mode = ColourMode::kMono;
+    int signal = 0;
+
+private:
+    void install_handlers();
+    void restore_handlers();
+    void follow_resize();
+    void show_notice();
+    void put(int y, int x, const Cell& cell);
+    bool fill_decoder();
+
+    SCREEN* screen_ = nullptr;
+    bool utf8_ = false;
+    KeyDecoder decoder_;
+    int wake_pipe_[2] = {-1, -1};
+    struct termios saved_ {};
+    bool have_saved_ = false;
+    std::vector<std::pair<int, struct sigaction>> old_actions_;
+    bool handlers_ = false;
+
+    // What the terminal shows now, so that only changed cells are sent.
+    std::array<Cell, kRows * kCols> shown_{};
+    bool shown_valid_ = false;
+    const Screen* last_screen_ = nullptr;
+    std::uint64_t last_generation_ = 0;
+    int last_offset_ = -1;
+    int last_cursor_row_ = 0, last_cursor_column_ = 0;
+    bool last_cursor_visible_ = false;
+    int cursor_mode_ = -1;  // what curs_set was last given
+    bool too_small_ = false;
+    bool notice_shown_ = false;
+    std::int64_t quiet_since_ = 0;
+};
+
+bool TerminalBackend::Impl::start(std::string& error) {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        error = "standard input and output must be a terminal";
+        return false;
+    }
+    // Only the character type: numbers and dates keep the "C" forms the files rely on.
+    std::setlocale(LC_CTYPE, "");
+    utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
+        have_saved_ = true;
+        g_saved_termios = saved_;
+        g_have_termios = true;
+    }
+    if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot set up: ") + std::strerror(errno);
+        return false;
+    }
+    g_wake_fd = wake_pipe_[1];
+    g_signal = 0;
+    g_resized = 0;
+    install_handlers();  // before curses, so that it leaves these signals to us
+
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') {
+        error = "the terminal type is not known (TERM is not set)";
+        return false;
+    }
+    screen_ = newterm(nullptr, stdout, stdin);
+    if (screen_ == nullptr) {
+        error = std::string("the terminal type \"") + term + "\" is not known";
+        return false;
+    }
+    set_term(screen_);
+    raw();
+    noecho();
+    nonl();
+    meta(stdscr, TRUE);
+    typeahead(-1);  // keys are read here, so curses must not cut an update short for them
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+
+    const char* no_color = std::getenv("NO_COLOR");
+    int colours = has_colors() ? tigetnum("colors") : 0;
+    mode = choose_colour_mode(colours, tigetnum("pairs"), no_color);
+    if (mode != ColourMode::kMono) {
+        start_color();
+        mode = choose_colour_mode(COLORS, COLOR_PAIRS, no_color);
+        for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
+    }
+
+    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup");
+    g_reset_length = std::min(reset.size(), sizeof g_reset);
+    std::memcpy(g_reset, reset.data(), g_reset_length);
+
+    decoder_ = KeyDecoder({utf8_, std::strncmp(term, "rxvt", 4) == 0});
+    quiet_since_ = now_ms();
+    follow_resize();
+    return true;
+}
+
+void TerminalBackend::Impl::install_handlers() {
+    stack_t stack{};
+    stack.ss_sp = g_alt_stack;
+    stack.ss_size = sizeof g_alt_stack;
+    sigaltstack(&stack, nullptr);
+
+    auto install = [this](int sig, void (*handler)(int), int flags) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        action.sa_flags = flags;
+        sigemptyset(&action.sa_mask);
+        struct sigaction old {};
+        sigaction(sig, &action, &old);
+        old_actions_.emplace_back(sig, old);
+    };
+    for (int sig : kTerminating) install(sig, on_terminate, 0);
+    install(SIGWINCH, on_resize, SA_RESTART);
+    for (int sig : kCrashes) install(sig, on_crash, SA_ONSTACK | SA_NODEFER | SA_RESETHAND);
+    // A file size limit or a closed pipe makes a write fail instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    handlers_ = true;
+}
+
+void TerminalBackend::Impl::restore_handlers() {
+    if (!handlers_) return;
+    for (auto& [sig, old] : old_actions_) sigaction(sig, &old, nullptr);
+    old_actions_.clear();
+    handlers_ = false;
+}
+
+TerminalBackend::Impl::~Impl() {
+    if (screen_ != nullptr) {
+        curs_set(1);
+        endwin();
+        delscreen(screen_);
+    }
+    if (have_saved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    g_reset_length = 0;
+    g_have_termios = false;
+    restore_handlers();
+    g_wake_fd = -1;
+    for (int fd : wake_pipe_)
+        if (fd >= 0) close(fd);
+}
+
+void TerminalBackend::Impl::follow_resize() {
+    g_resized = 0;
+    struct winsize size {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+        (size.ws_row != LINES || size.ws_col != COLS)) {
+        resizeterm(size.ws_row, size.ws_col);
+    }
+    werase(stdscr);
+    clearok(curscr, TRUE);
+    shown_valid_ = false;
+    notice_shown_ = false;
+    too_small_ = COLS < kCols || LINES < kRows - 1;
+}
+
+void TerminalBackend::Impl::show_notice() {
+    werase(stdscr);
+    // The notice, broken into lines that fit the window, in its middle.
+    std::vector<std::string> lines;
+    std::string text = "Please make the window at least 80 x 24 (it is " + std::to_string(COLS) +
+                       " x " + std::to_string(LINES) + " now)";
+    const std::size_t width = COLS > 0 ? static_cast<std::size_t>(COLS) : 1;
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(pos, end - pos).substr(0, width);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        pos = end + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+    int top = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size() && top + static_cast<int>(i) < LINES; ++i) {
+        int left = std::max(0, (COLS - static_cast<int>(lines[i].size())) / 2);
+        mvwaddnstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), COLS - left);
+    }
+    if (cursor_mode_ != 0) {
+        curs_set(0);
+        cursor_mode_ = 0;
+    }
+    wrefresh(stdscr);
+    notice_shown_ = true;
+}
+
+void TerminalBackend::Impl::put(int y, int x, const Cell& cell) {
+    CellStyle style = cell_style(cell.attr, mode);
+    attr_t attrs = A_NORMAL;
+    std::uint8_t ch = cell.ch;
+    if (style.invisible) {
+        ch = ' ';
+    } else {
+        if (style.bold) attrs |= A_BOLD;
+        if (style.blink) attrs |= A_BLINK;
+        if (style.reverse) attrs |= A_REVERSE;
+        if (style.underline) attrs |= A_UNDERLINE;
+    }
+    if (utf8_) {
+        char32_t glyph = cp437::to_unicode(ch);
+        wchar_t text[2] = {static_cast<wchar_t>(glyph == U'\u00A0' ? U' ' : glyph), L'\0'};
+        cchar_t cc;
+        setcchar(&cc, text, attrs, style.pair, nullptr);
+        mvwadd_wch(stdscr, y, x, &cc);
+    } else {
+        cp437::Fallback f = cp437::fallback(ch);
+        chtype c = f.acs ? NCURSES_ACS(f.ch) : static_cast<chtype>(static_cast<unsigned char>(f.ch));
+        mvwaddch(stdscr, y, x, c | attrs | COLOR_PAIR(style.pair));
+    }
+}
+
+void TerminalBackend::Impl::draw(const Screen& screen, bool force) {
+    if (g_resized) follow_resize();
+    if (too_small_) {
+        if (!notice_shown_) show_notice();
+        return;
+    }
+    // With 24 rows, the 25-row screen loses its top row when the bottom row holds
+    // something (a prompt, a status line), else its empty bottom row.
+    const int offset = LINES < kRows && bottom_row_used(screen) ? 1 : 0;
+    const int last_row = std::min(kRows, LINES + offset);
+    const bool cursor_same = screen.cursor_visible() == last_cursor_visible_ &&
+                             screen.cursor_row() == last_cursor_row_ &&
+                             screen.cursor_column() == last_cursor_column_;
+    if (!force && shown_valid_ && &screen == last_screen_ && screen.generation() == last_generation_ &&
+        offset == last_offset_ && cursor_same)
+        return;
+    if (offset != last_offset_) shown_valid_ = false;
+
+    for (int r = 1 + offset; r <= last_row; ++r) {
+        for (int c = 1; c <= kCols; ++c) {
+            const Cell& cell = screen.at(r, c);
+            Cell& seen = shown_[(r - 1) * kCols + (c - 1)];
+            if (shown_valid_ && seen == cell) continue;
+            put(r - 1 - offset, c - 1, cell);
+            seen = cell;
+        }
+    }
+    shown_valid_ = true;
+    last_screen_ = &screen;
+    last_generation_ = screen.generation();
+    last_offset_ = offset;
+    last_cursor_visible_ = screen.cursor_visible();
+    last_cursor_row_ = screen.cursor_row();
+    last_cursor_column_ = screen.cursor_column();
+
+    const int row = screen.cursor_row(), column = screen.cursor_column();
+    const bool visible = screen.cursor_visible() && row >= 1 + offset && row <= last_row &&
+                         column >= 1 && column <= kCols;
+    if (visible) wmove(stdscr, row - 1 - offset, column - 1);
+    if (cursor_mode_ != (visible ? 1 : 0)) {
+        cursor_mode_ = visible ? 1 : 0;
+        curs_set(cursor_mode_);
+    }
+    wrefresh(stdscr);
+}
+
+// Reads what the terminal has sent into the decoder; false when the terminal is gone.
+bool TerminalBackend::Impl::fill_decoder() {
+    unsigned char buffer[256];
+    ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder_.add(buffer[i]);
+        quiet_since_ = now_ms();
+        return true;
+    }
+    return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
+    const std::int64_t deadline = now_ms() + std::max(0, timeout_ms);
+    for (;;) {
+        if (g_signal != 0) {
+            signal = g_signal;
+            return key::kSignalled;
+        }
+        if (g_resized) follow_resize();
+        if (decoder_.has_key()) {
+            int k = decoder_.take();
+            // Behind the notice the user cannot see what a key would do; only Ctrl-C counts.
+            if (too_small_ && k != key::kCtrlC) continue;
+            return k;
+        }
+        draw(screen, false);
+
+        std::int64_t now = now_ms();
+        int wait = static_cast<int>(std::max<std::int64_t>(0, deadline - now));
+        if (int held = decoder_.wait_ms(); held >= 0) wait = std::min(wait, held);
+        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+        int ready = poll(fds, 2, wait);
+        if (ready > 0 && (fds[1].revents & POLLIN)) {
+            char drain[64];
+            while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
+            }
+        }
+        bool got_bytes = false;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            if (!fill_decoder()) g_signal = SIGHUP;  // the terminal hung up
+            got_bytes = true;
+        } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            g_signal = SIGHUP;
+        }
+        now = now_ms();
+        if (!got_bytes) {
+            decoder_.timeout(static_cast<int>(now - quiet_since_));
+            quiet_since_ = now;
+        }
+        if (decoder_.has_key() || g_signal != 0 || g_resized) continue;
+        if (now >= deadline && decoder_.wait_ms() < 0) return 0;
+        if (now >= deadline + KeyDecoder::kSequenceDelayMs) return 0;
+    }
+}
+
+TerminalBackend::TerminalBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+TerminalBackend::~TerminalBackend() = default;
+
+std::unique_ptr<TerminalBackend> TerminalBackend::open(std::string& error) {
+    auto impl = std::make_unique<Impl>();
+    if (!impl->start(error)) return nullptr;
+    return std::unique_ptr<TerminalBackend>(new TerminalBackend(std::move(impl)));
+}
+
+int TerminalBackend::read_key(const Screen& screen, int timeout_ms) { return impl_->read_key(screen, timeout_ms); }
+int TerminalBackend::pending_signal() const { return impl_->signal; }
+bool TerminalBackend::monochrome_display() const { return impl_->mode == ColourMode::kMono; }
+void TerminalBackend::show(const Screen& screen) { impl_->draw(screen, true); }
+
+std::string TerminalBackend::today() const {
+    std::time_t t = std::time(nullptr);
+    struct tm local {};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
+    return text;
+}
+
+int run_on_terminal(const char* program, void (*body)(Console&, void*), void* context) {
+    std::string error;
+    std::unique_ptr<TerminalBackend> backend = TerminalBackend::open(error);
+    if (!backend) {
+        std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+        return 1;
+    }
+    int sig = 0;
+    std::exception_ptr failure;
+    {
+        Console console(*backend);
+        try {
+            body(console, context);
+        } catch (const Interrupted& interrupted) {
+            sig = interrupted.signal;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        console.clear_screen();
+        console.cursor_on();
+        backend->show(console.screen());
+    }
+    backend.reset();
+    if (failure) std::rethrow_exception(failure);
+    if (sig == SIGTERM || sig == SIGHUP) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+    }
+    return 0;
+}
+
+}  // namespace sk
