@@ -109,7 +109,7 @@ void expect_left_cleanly(const Viewing& r) {
     EXPECT_EQ(s.cursor_column(), 1);
 }
 
-TEST(Menu, ColourScreen) {
+TEST(HelpMenu, ColourScreen) {
     Viewing r{'q'};
     const sk::Screen& menu = r.at_key(0);
     expect_rows(menu, 1, {
@@ -169,7 +169,7 @@ TEST(Menu, ColourScreen) {
     EXPECT_FALSE(menu.cursor_visible());
 }
 
-TEST(Menu, MonochromeScreen) {
+TEST(HelpMenu, MonochromeScreen) {
     Viewing r({'q'}, true);
     const sk::Screen& menu = r.at_key(0);
     // Solid light grey frame rows: full blocks, no half blocks.
@@ -204,6 +204,15 @@ TEST(Menu, MonochromeScreen) {
     });
 }
 
+// A test name for a key code: its letter or digit, else what it is.
+std::string key_name(int code) {
+    if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+        return code >= 'a' && code <= 'z' ? std::string("lower_") + char(code) : std::string(1, char(code));
+    }
+    if (code < 0) return "scan" + std::to_string(-code);
+    return "code" + std::to_string(code);
+}
+
 class MenuKeyThatLeaves : public ::testing::TestWithParam<int> {};
 
 TEST_P(MenuKeyThatLeaves, EndsTheProgram) {
@@ -213,10 +222,11 @@ TEST_P(MenuKeyThatLeaves, EndsTheProgram) {
     expect_left_cleanly(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Viewer, MenuKeyThatLeaves,
-                         ::testing::Values('q', 'Q', key::kEnter, key::kEscape, key::kUp, key::kF1, 'x', ' ', '/', ':'));
+INSTANTIATE_TEST_SUITE_P(Purshelp, MenuKeyThatLeaves,
+                         ::testing::Values('q', 'Q', key::kEnter, key::kEscape, key::kUp, key::kF1, 'x', ' ', '/', ':'),
+                         [](const auto& info) { return key_name(info.param); });
 
-TEST(Menu, EachDigitOpensItsSection) {
+TEST(HelpMenu, EachDigitOpensItsSection) {
     const char* titles[] = {"0. Introduction",      "1. Response To Questions", "2. Display",
                             "3. Correcting A Mistake", "4. Short Cuts",          "5. Color Monitor",
                             "6. Location Of Files", "7. Listing Expenses",      "8. New Year",
@@ -230,7 +240,7 @@ TEST(Menu, EachDigitOpensItsSection) {
     }
 }
 
-TEST(Section, OnePageSection) {
+TEST(HelpSection, OnePageSection) {
     Viewing r{'2', 'q'};  // "2. Display": 7 lines
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
@@ -293,7 +303,7 @@ TEST(Section, OnePageSection) {
     expect_left_cleanly(r);
 }
 
-TEST(Section, TenLinesFillTheFirstPageAndEndThere) {
+TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     Viewing r{'5', 'q'};  // "5. Color Monitor": no "Press any key" page
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
@@ -319,7 +329,7 @@ TEST(Section, TenLinesFillTheFirstPageAndEndThere) {
     });
 }
 
-TEST(Section, SeventeenLinesOnTwoPagesOfNineAndSeven) {
+TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
     Viewing r{'3', ' ', 'q'};  // "3. Correcting A Mistake"
     ASSERT_EQ(r.waits(), 3u);
     const sk::Screen& first = r.at_key(1);
@@ -437,7 +447,7 @@ TEST(Section, SeventeenLinesOnTwoPagesOfNineAndSeven) {
     EXPECT_FALSE(second.cursor_visible());
 }
 
-TEST(Section, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
+TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
     Viewing r{'9', ' ', ' ', ' ', 'q'};  // "9. Terms And Support": 9, 12, 12 and 4 text lines
     ASSERT_EQ(r.waits(), 5u);
     for (std::size_t page = 2; page <= 3; ++page) {
@@ -466,7 +476,7 @@ TEST(Section, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
     });
 }
 
-TEST(EndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
+TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
     Viewing r{'9', ' ', ' ', ' ', 'n', 'q'};
     ASSERT_EQ(r.waits(), 6u);
     EXPECT_TRUE(is_menu(r.at_key(5)));
@@ -474,7 +484,7 @@ TEST(EndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
     EXPECT_FALSE(r.script_ran_out);
 }
 
-TEST(EndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
+TEST(HelpEndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
     Viewing r{'2', 'n', ' ', 'r', ' ', 'q'};
     ASSERT_EQ(r.waits(), 6u);
     EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);
@@ -521,7 +531,7 @@ TEST_P(EndOfSectionKey, LeadsWhereTheKeySays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Viewer, EndOfSectionKey,
+    Purshelp, EndOfSectionKey,
     ::testing::Values(ChoiceCase{'M', Outcome::menu}, ChoiceCase{'m', Outcome::menu},
                       ChoiceCase{key::kEnter, Outcome::menu}, ChoiceCase{key::kUp, Outcome::menu},
                       ChoiceCase{key::kF1, Outcome::menu}, ChoiceCase{key::kPgDn, Outcome::menu},
@@ -529,9 +539,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{'R', Outcome::repeat}, ChoiceCase{'r', Outcome::repeat},
                       ChoiceCase{'Q', Outcome::exit}, ChoiceCase{'q', Outcome::exit},
                       ChoiceCase{key::kEscape, Outcome::exit}, ChoiceCase{' ', Outcome::exit},
-                      ChoiceCase{'y', Outcome::exit}, ChoiceCase{'0', Outcome::exit}));
+                      ChoiceCase{'y', Outcome::exit}, ChoiceCase{'0', Outcome::exit}),
+    [](const auto& info) { return key_name(info.param.key); });
 
-TEST(PressAnyKey, AnExtendedKeyIsOneKey) {
+TEST(HelpPressAnyKey, AnExtendedKeyIsOneKey) {
     for (int extended : {key::kDown, key::kF1, key::kPgDn}) {
         Viewing r{'3', extended, 'q'};
         ASSERT_EQ(r.waits(), 3u) << extended;
@@ -542,7 +553,7 @@ TEST(PressAnyKey, AnExtendedKeyIsOneKey) {
     }
 }
 
-TEST(Monochrome, SectionPageAndTheLastPromptInAttribute31) {
+TEST(HelpMonochrome, SectionPageAndTheLastPromptInAttribute31) {
     Viewing r({'2', 'q'}, true);
     const sk::Screen& page = r.at_key(1);
     EXPECT_EQ(glyphs(page, 19), " " + repeat("█", 77) + "  ");
@@ -577,7 +588,7 @@ TEST(Monochrome, SectionPageAndTheLastPromptInAttribute31) {
     EXPECT_EQ(page.at(22, 72).attr, 31);
 }
 
-TEST(Cursor, HiddenAtEveryWait) {
+TEST(HelpCursor, HiddenAtEveryWait) {
     Viewing r{'3', key::kRight, 'r', ' ', 'm', '7', ' ', 'n', ' ', 'Q'};
     ASSERT_EQ(r.waits(), 10u);
     EXPECT_NE(glyphs(r.at_key(9), 4).find("8. New Year - continued"), std::string::npos);
