@@ -20,7 +20,7 @@ void run(sk::Console& console, const std::string& command_tail) {
         case Mode::new_year: {
             sk::IoResult r = new_year_rewrite(settings.expense_file, console.today());
             std::string notice;
-            if (!r.ok()) notice = "New year NOT started: " + settings.expense_file + " is unchanged (" + r.message() + ")";
+            if (!r.ok()) notice = "New year NOT started, " + settings.expense_file + " unchanged: " + r.message();
             entry_mode(console, settings, notice);
             break;
         }

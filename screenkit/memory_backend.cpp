@@ -7,8 +7,8 @@ void MemoryBackend::add_text(const std::string& text) {
 }
 
 int MemoryBackend::read_key(const Screen& screen, int /*timeout_ms*/) {
-    if (keys_.empty()) throw ScriptEnd{};
     snapshots_.push_back(screen);
+    if (keys_.empty()) throw ScriptEnd{};
     int code = keys_.front();
     keys_.pop_front();
     return code;

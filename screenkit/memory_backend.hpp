@@ -28,7 +28,8 @@ public:
     bool monochrome_display() const override { return monochrome_; }
     std::string today() const override { return today_; }
 
-    // The screen as it stood each time a key was taken, in order.
+    // The screen as it stood each time a key was asked for, in order; the last one is the
+    // screen at which the script ran out.
     const std::vector<Screen>& snapshots() const { return snapshots_; }
     std::size_t keys_left() const { return keys_.size(); }
 

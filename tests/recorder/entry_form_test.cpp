@@ -1,0 +1,251 @@
+// The transaction form driven by scripted keys: screens, dialogs and the bytes it stores.
+#include "recorder/entry_form.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <vector>
+
+#include "recorder/recorder.hpp"
+#include "screenkit/memory_backend.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using sk::key::kEnter;
+using sk::key::kEscape;
+
+std::string pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+class EntryForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("entry_form_test." + std::to_string(::getpid()) + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        settings_.expense_file = (dir_ / "purslog.dat").string();
+        settings_.abbreviations_file = (dir_ / "purslog.brf").string();
+        settings_.colour_flag = 1;
+        write(settings_.abbreviations_file, "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static void write(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    // Types each answer followed by Enter.
+    void answers(std::initializer_list<std::string> texts) {
+        for (const std::string& t : texts) {
+            backend_.add_text(t);
+            backend_.add_keys({kEnter});
+        }
+    }
+    // Runs entry mode until the run ends (true) or the script runs out (false).
+    bool run() {
+        try {
+            recorder::entry_mode(console_, settings_);
+            return true;
+        } catch (const sk::ScriptEnd&) {
+            return false;
+        }
+    }
+    const sk::Screen& last() const { return backend_.snapshots().back(); }
+    std::string expenses() const { return read(settings_.expense_file); }
+
+    fs::path dir_;
+    recorder::StartUp settings_;
+    sk::MemoryBackend backend_;
+    sk::Console console_{backend_};
+};
+
+const std::string kRecordLine =  // today 03-05-1992, 47.5, p, s, o
+    " Mar   5" + pad("", 10) + "47.50" + pad("   Postmaster", 27) + pad("   stamps", 15) + pad("   office", 15);
+
+TEST_F(EntryForm, FirstScreenInColour) {
+    EXPECT_FALSE(run());
+    const sk::Screen& s = last();
+    const char* rows[] = {
+        " \xDB\xDC\xDC",  // row 1 begins the frame
+    };
+    EXPECT_EQ(s.row_text(1).substr(0, 4), rows[0]);
+    EXPECT_EQ(s.row_text(3), " \xDB\xDB" + pad("", 23) + "   1992 Cash Expense Record  " + pad("", 21) + "\xDB\xDB  ");
+    EXPECT_EQ(s.row_text(6), " \xDB\xDB" + pad("", 6) + "  1.  Date was?         " + "  \xDB\xDB" + pad("", 39) + "\xDB\xDB  ");
+    for (int row : {8, 10, 12, 14, 18, 20, 22}) EXPECT_EQ(s.row_text(row).substr(9, 20), pad("", 20)) << row;
+    EXPECT_EQ(s.at(3, 27).attr, 0x4E);  // title yellow on red
+    EXPECT_EQ(s.at(6, 10).attr, 0x2F);  // question white on green
+    EXPECT_EQ(s.at(6, 37).attr, 0x04);  // the editor's block at the start, red on black
+    EXPECT_EQ(s.cursor_row(), 6);
+    EXPECT_EQ(s.cursor_column(), 37);
+}
+
+TEST_F(EntryForm, FirstScreenInMonochrome) {
+    settings_.colour_flag = 0;
+    EXPECT_FALSE(run());
+    const sk::Screen& s = last();
+    EXPECT_EQ(s.row_text(1), " " + std::string(77, '\xDB') + "  ");
+    EXPECT_EQ(s.at(3, 27).attr, 0x70);
+    EXPECT_EQ(s.at(6, 10).attr, 0x0F);
+    EXPECT_EQ(s.at(6, 36).attr, 0x07);  // input mark
+    EXPECT_EQ(s.at(6, 37).attr, 0x70);  // the editor's start block shows black
+}
+
+TEST_F(EntryForm, WholeTransactionIsShownStoredAndTheFormCleared) {
+    answers({"", "47.5", "p", "s", "o"});
+    backend_.add_keys({'y', ' '});
+    EXPECT_FALSE(run());
+    const auto& snaps = backend_.snapshots();
+    // The accept dialog is the snapshot taken at the key 'y'.
+    const sk::Screen& accept = snaps[snaps.size() - 3];
+    EXPECT_EQ(accept.row_text(18), pad("Month Day        Amount   Person Paid", 53) + "Item" + pad("", 11) + "Category" + pad("", 4));
+    EXPECT_EQ(accept.row_text(19), pad("\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4", 17) + pad("\xC4\xC4\xC4\xC4\xC4\xC4", 9) +
+                                       pad(std::string(11, '\xC4'), 27) + pad("\xC4\xC4\xC4\xC4", 15) + pad(std::string(8, '\xC4'), 12));
+    EXPECT_EQ(accept.row_text(20), " Mar   5" + pad("", 9) + "$47.50" + kRecordLine.substr(23));
+    EXPECT_EQ(accept.at(20, 1).attr, 0x0C);
+    EXPECT_EQ(accept.row_text(22), pad("  Accept transaction?  ", 27) + pad("  Press <y> key for YES  ", 28) + pad("  Press <n> key for NO  ", 25));
+    EXPECT_EQ(accept.row_text(23), pad("", 27) + pad("  or press <space> key   ", 28) + pad("  or press <Enter> key  ", 25));
+    EXPECT_EQ(accept.at(22, 1).attr, 0x5F);
+    EXPECT_FALSE(accept.cursor_visible());
+    // The answers as typed stay on the form: "p" was expanded only in the record.
+    EXPECT_EQ(accept.row_text(10).substr(36, 2), "p\xDB");
+
+    const sk::Screen& another = snaps[snaps.size() - 2];
+    EXPECT_EQ(another.row_text(22).substr(0, 27), pad("  Another transaction?  ", 27));
+    EXPECT_EQ(expenses(), kRecordLine + "\r\n");  // on disk before the next dialog
+
+    const sk::Screen& again = snaps.back();  // question 1 of the next transaction
+    for (int row : {8, 10, 12, 14, 18, 19, 20, 22, 23}) EXPECT_EQ(again.row_text(row).substr(3, 70), pad("", 70)) << row;
+    EXPECT_EQ(again.row_text(3).substr(26, 29), "   1992 Cash Expense Record  ");
+    EXPECT_TRUE(again.cursor_visible());
+}
+
+TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {
+    write(settings_.abbreviations_file, "p L Lengthy Name Of A Payee Company\r\n");
+    answers({"-6", "1234", "L", "Z/Zebra", "x/"});
+    backend_.add_keys({'C', 'n'});
+    EXPECT_TRUE(run());
+    EXPECT_EQ(expenses(), " Feb  28" + pad("", 8) + "1234.00" + "   Lengthy Name Of A Payee " + pad("   Zebra", 15) +
+                              pad("", 15) + "\r\n");
+    EXPECT_EQ(read(settings_.abbreviations_file), "p L Lengthy Name Of A Payee Company\r\ni Z Zebra\r\nc x \r\n");
+}
+
+TEST_F(EntryForm, TypedBytesThatWouldBreakTheFileBecomeBlanks) {
+    answers({"3/5", "2", std::string("a\x1a" "b\nc"), "i", "c"});
+    backend_.add_keys({'y', 'n'});
+    EXPECT_TRUE(run());
+    EXPECT_EQ(expenses(), " Mar   5" + pad("", 11) + "2.00" + pad("   a b c", 27) + pad("   i", 15) + pad("   computer", 15) + "\r\n");
+}
+
+struct DialogCase {
+    const char* name;
+    std::vector<int> keys;  // after the five answers
+    bool written;
+    bool asks_again;  // back at question 1 when the script runs out
+};
+
+class Dialogs : public EntryForm, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(Dialogs, KeysOfTheThreeDialogs) {
+    const DialogCase& c = GetParam();
+    answers({"", "1", "x", "y", "z"});
+    for (int k : c.keys) backend_.add_keys({k});
+    bool ended = run();
+    EXPECT_EQ(!ended, c.asks_again);
+    EXPECT_EQ(fs::exists(settings_.expense_file), c.written);
+    if (c.asks_again) EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EntryForm, Dialogs,
+    ::testing::Values(DialogCase{"y_then_y", {'y', 'y'}, true, true},
+                      DialogCase{"space_then_Y", {' ', 'Y'}, true, true},
+                      DialogCase{"Y_then_space", {'Y', ' '}, true, true},
+                      DialogCase{"C_accepts", {'C', 'n'}, true, false},
+                      DialogCase{"a_accepts", {'a', 'N'}, true, false},
+                      DialogCase{"c_ends", {'c'}, false, false},
+                      DialogCase{"A_ends", {'A'}, false, false},
+                      DialogCase{"Escape_ends_accept", {kEscape}, false, false},
+                      DialogCase{"arrow_ends_accept", {sk::key::kUp}, false, false},
+                      DialogCase{"Enter_ends_another", {'y', kEnter}, true, false},
+                      DialogCase{"Escape_ends_another", {'y', kEscape}, true, false},
+                      DialogCase{"n_then_r_redoes", {'n', 'r'}, false, true},
+                      DialogCase{"Enter_then_space_redoes", {kEnter, ' '}, false, true},
+                      DialogCase{"R_then_R_redoes", {'R', 'R'}, false, true},
+                      DialogCase{"r_then_q_quits", {'r', 'q'}, false, false},
+                      DialogCase{"N_then_Enter_quits", {'N', kEnter}, false, false},
+                      DialogCase{"n_then_Escape_quits", {'n', kEscape}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EntryForm, RedoDialogScreen) {
+    answers({"", "1", "x", "y", "z"});
+    backend_.add_keys({'n', 'q'});
+    EXPECT_TRUE(run());
+    const sk::Screen& redo = backend_.snapshots().back();
+    EXPECT_EQ(redo.row_text(22), pad("    ", 4) + pad("  Press <r> key to redo answers  ", 43) + pad("  Press <q> key to quit  ", 33));
+    EXPECT_EQ(redo.row_text(23), pad("    ", 4) + pad("        or press <space> key     ", 43) + pad("   or press <Enter> key  ", 33));
+    EXPECT_EQ(redo.at(23, 48).attr, 0x1F);
+}
+
+TEST_F(EntryForm, EscapeInAFieldRestartsAtQuestionOne) {
+    backend_.add_text("3/5");
+    backend_.add_keys({kEnter});
+    backend_.add_text("12");
+    backend_.add_keys({kEscape});
+    EXPECT_FALSE(run());
+    const sk::Screen& s = last();
+    EXPECT_EQ(s.row_text(6).substr(9, 28), "  1.  Date was?           \xDB\xDB");
+    EXPECT_EQ(s.row_text(8).substr(9, 67), pad("", 67));
+    EXPECT_FALSE(fs::exists(settings_.expense_file));
+}
+
+TEST_F(EntryForm, ExtendedKeyEndsTheRunOnlyAtTheAmount) {
+    backend_.add_text("3/5");
+    backend_.add_keys({sk::key::kF1});  // finishes the date answer
+    backend_.add_text("12");
+    backend_.add_keys({sk::key::kDown});  // ends the run
+    EXPECT_TRUE(run());
+    EXPECT_FALSE(fs::exists(settings_.expense_file));
+    EXPECT_EQ(backend_.keys_left(), 0u);
+}
+
+TEST_F(EntryForm, FailedSaveIsShownBeforeTheNextDialog) {
+    settings_.expense_file = (dir_ / "missing" / "purslog.dat").string();
+    answers({"", "5", "x", "y", "z"});
+    backend_.add_keys({'y', 'n'});
+    EXPECT_TRUE(run());
+    const sk::Screen& another = backend_.snapshots().back();
+    EXPECT_EQ(another.row_text(22).substr(0, 24), "  Another transaction?  ");
+    EXPECT_NE(another.row_text(21).find("Transaction NOT SAVED in ..."), std::string::npos);
+    EXPECT_NE(another.row_text(21).find("No such file or directory"), std::string::npos) << another.row_text(21);
+}
+
+TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
+    settings_.abbreviations_file = (dir_ / "missing" / "purslog.brf").string();
+    answers({"", "5", "q/Quartermaster", "y", "z"});
+    backend_.add_keys({'y', 'n'});
+    EXPECT_TRUE(run());
+    const sk::Screen& accept = backend_.snapshots()[backend_.snapshots().size() - 2];
+    EXPECT_NE(accept.row_text(21).find("Code q NOT SAVED in ..."), std::string::npos);
+    EXPECT_EQ(expenses().substr(23, 27), pad("   Quartermaster", 27));
+}
+
+TEST_F(EntryForm, RunEndsOnAClearedScreenWithTheCursorOn) {
+    backend_.add_keys({kEnter, kEnter, kEnter, kEnter, kEnter, kEscape});
+    recorder::run(console_, "");
+    EXPECT_EQ(console_.screen().row_text(1), pad("", 80));
+    EXPECT_TRUE(console_.screen().cursor_visible());
+    EXPECT_EQ(console_.screen().cursor_row(), 1);
+}
+
+}  // namespace
