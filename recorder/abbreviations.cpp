@@ -9,43 +9,37 @@ namespace {
 constexpr int kCR = '\r';
 constexpr int kLF = '\n';
 
-// Takes a line end at the reader's position: CR LF, a lone CR or a lone LF.
-bool take_line_end(sk::DosReader& in) {
-    int c = in.peek();
-    if (c == kLF) {
-        in.get();
-        return true;
-    }
-    if (c != kCR) return false;
-    in.get();
-    if (in.peek() == kLF) in.get();
-    return true;
+// After a CR, takes the LF of a CR LF line end.
+void finish_line_end(sk::DosReader& in, int c) {
+    if (c == kCR && in.peek() == kLF) in.get();
 }
 
 // Reads the next record into record. Leading blanks are skipped. An unquoted record ends
-// at a comma or a line end, which are taken; a quoted one runs to the closing quote (commas
-// and line ends included), and blanks and then one comma or line end after it are taken.
+// at a comma or a line end (CR LF, CR or LF), which are taken; a quoted one runs to the
+// closing quote, commas and line ends included, and the blanks and then one comma or line
+// end after it are taken. Reads each byte with a single get(): a look-up reads the whole
+// file every time.
 void read_record(sk::DosReader& in, std::string& record) {
     record.clear();
-    while (in.peek() == ' ') in.get();
-    if (in.peek() == '"') {
-        in.get();
-        for (int c = in.get(); c >= 0 && c != '"'; c = in.get()) record += static_cast<char>(c);
+    int c = in.get();
+    while (c == ' ') c = in.get();
+    if (c == '"') {
+        for (c = in.get(); c >= 0 && c != '"'; c = in.get()) record += static_cast<char>(c);
         while (in.peek() == ' ') in.get();
-        if (in.peek() == ',') {
+        c = in.peek();
+        if (c == ',' || c == kCR || c == kLF) {
             in.get();
-        } else {
-            take_line_end(in);
+            finish_line_end(in, c);
         }
         return;
     }
-    for (int c = in.peek(); c >= 0; c = in.peek()) {
-        if (c == ',') {
-            in.get();
+    for (; c >= 0; c = in.get()) {
+        if (c == ',') return;
+        if (c == kCR || c == kLF) {
+            finish_line_end(in, c);
             return;
         }
-        if (take_line_end(in)) return;
-        record += static_cast<char>(in.get());
+        record += static_cast<char>(c);
     }
 }
 
