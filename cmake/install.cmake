@@ -45,6 +45,8 @@ add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence again under the name a Debian system looks for.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -60,18 +62,18 @@ set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_CPack_Packages/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Debian wants each continuation line of the description to begin with a blank.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "record of cash expenses in a few keystrokes
- purslog is a full-screen terminal program that keeps a personal record of
- cash expenses. It asks five questions (date, amount, person paid, item,
- category), completes the answers (today's date, cents, one-letter
- abbreviations) and appends each accepted transaction as one fixed-column
- line to the DOS text ledger purslog.dat. It can also page through the
- ledger and start a new year.
- .
- The package also holds purshelp, the recorder's user guide, vellorix, a
- catalogue viewer, and pursexport, which turns purslog.dat into CSV or an
- hledger/ledger journal.")
+# CPack puts the summary in front and indents each line as the control file wants; an
+# empty line separates paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "purslog is a full-screen terminal program that keeps a personal record of
+cash expenses. It asks five questions (date, amount, person paid, item,
+category), completes the answers (today's date, cents, one-letter
+abbreviations) and appends each accepted transaction as one fixed-column
+line to the DOS text ledger purslog.dat. It can also page through the
+ledger and start a new year.
+
+The package also holds purshelp, the recorder's user guide, vellorix, a
+catalogue viewer, and pursexport, which turns purslog.dat into CSV or an
+hledger/ledger journal.")
 find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(PURS_DPKG_SHLIBDEPS)
 if(PURS_DPKG_SHLIBDEPS)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix installs exactly the programs, their gzipped
-# manual pages (the same text as man/*.1) and the README and licence, and the installed
-# programs start.
+# manual pages (the same text as man/*.1), the README and the licence (also as copyright),
+# and the installed programs start.
 # usage: check_install.sh BUILD_DIR --installed=a,b --missing=c BINDIR MANDIR DOCDIR SOURCE_DIR
 set -uo pipefail
 here=$(dirname "$0")
@@ -21,7 +21,7 @@ expected=()
 for p in "${programs[@]}"; do
     expected+=("$bindir/$p" "$mandir/man1/$p.1.gz")
 done
-expected+=("$docdir/README.md" "$docdir/LICENSE")
+expected+=("$docdir/README.md" "$docdir/LICENSE" "$docdir/copyright")
 
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
@@ -42,6 +42,7 @@ done
 for f in README.md LICENSE; do
     cmp -s "$prefix/$docdir/$f" "$source/$f" || problem "$docdir/$f differs from $f"
 done
+cmp -s "$prefix/$docdir/copyright" "$source/LICENSE" || problem "$docdir/copyright differs from LICENSE"
 
 # The installed programs load and start. The full-screen ones refuse, with a message and a
 # non-zero status, when they are not on a terminal; pursexport answers --version.
@@ -65,5 +66,5 @@ for p in "${programs[@]}"; do
     fi
 done
 
-[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, LICENSE"
+[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, LICENSE, copyright"
 exit "$fail"

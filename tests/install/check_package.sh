@@ -46,7 +46,7 @@ for p in "${programs[@]}"; do
         problem "usr/share/man/man1/$p.1.gz has mode $mode, not -rw-r--r--"
     fi
 done
-for f in README.md LICENSE; do
+for f in README.md LICENSE copyright; do
     [ -n "$(mode_of "./usr/share/doc/purslog/$f")" ] || problem "usr/share/doc/purslog/$f is not in the package"
 done
 if grep -v ' root/root ' <<<"$listing" | grep -q .; then
