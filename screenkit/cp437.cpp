@@ -69,6 +69,7 @@ const std::vector<Entry>& reverse_table() {
 
 constexpr Fallback A(char c) { return Fallback{true, c}; }
 constexpr Fallback P(char c) { return Fallback{false, c}; }
+constexpr Fallback kSolid{false, ' ', true};  // the blocks: a reverse-video blank
 
 constexpr std::array<Fallback, 32> kLowFallback = {
     P(' '), P('o'), P('o'), P('*'), A('`'), P('*'), P('*'), A('~'),
@@ -89,7 +90,7 @@ constexpr std::array<Fallback, 128> kHighFallback = {
     A('m'), A('v'), A('w'), A('t'), A('q'), A('n'), A('t'), A('t'),
     A('m'), A('l'), A('v'), A('w'), A('t'), A('q'), A('n'), A('v'),
     A('v'), A('w'), A('w'), A('m'), A('m'), A('l'), A('l'), A('n'),
-    A('n'), A('j'), A('l'), A('0'), A('0'), A('0'), A('0'), A('0'),
+    A('n'), A('j'), A('l'), kSolid, kSolid, kSolid, kSolid, kSolid,
     P('a'), P('B'), P('G'), A('{'), P('S'), P('s'), P('u'), P('t'),
     P('F'), P('O'), P('O'), P('d'), P('8'), P('o'), P('e'), P('n'),
     P('='), A('g'), A('z'), A('y'), P('('), P(')'), P('/'), P('~'),

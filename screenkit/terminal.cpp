@@ -332,6 +332,7 @@ void TerminalBackend::Impl::put(int y, int x, const Cell& cell) {
         mvwadd_wch(stdscr, y, x, &cc);
     } else {
         cp437::Fallback f = cp437::fallback(ch);
+        if (f.reverse) attrs ^= A_REVERSE;
         chtype c = f.acs ? NCURSES_ACS(f.ch) : static_cast<chtype>(static_cast<unsigned char>(f.ch));
         mvwaddch(stdscr, y, x, c | attrs | COLOR_PAIR(style.pair));
     }

@@ -45,8 +45,9 @@ TEST(Cp437, FallbackIsPrintableAsciiOrLineDrawing) {
     EXPECT_EQ(fallback(196), (Fallback{true, 'q'}));
     EXPECT_EQ(fallback(186), (Fallback{true, 'x'}));
     EXPECT_EQ(fallback(201), (Fallback{true, 'l'}));
-    EXPECT_EQ(fallback(219), (Fallback{true, '0'}));
-    EXPECT_EQ(fallback(220), (Fallback{true, '0'}));
+    EXPECT_EQ(fallback(219), (Fallback{false, ' ', true}));  // a block: reverse video
+    EXPECT_EQ(fallback(220), (Fallback{false, ' ', true}));
+    EXPECT_EQ(fallback(176), (Fallback{true, 'a'}));
     EXPECT_EQ(fallback(0), (Fallback{false, ' '}));
     EXPECT_EQ(fallback(255), (Fallback{false, ' '}));
 }

@@ -1,0 +1,274 @@
+"""End-to-end test harness: runs one program in a real terminal (a detached tmux server
+of its own), types at it and reads its screen back.
+
+    from tmux_harness import Terminal
+
+    with Terminal(80, 25) as t:
+        t.start(os.environ["PURS_KIT_DEMO"], cwd=some_dir)
+        t.wait_for("Keys:")
+        t.type("abc")            # literal text, UTF-8 allowed
+        t.send("Up", "F1")       # tmux key names: Enter Escape BSpace Tab BTab Up Down
+                                 # Left Right Home End PPage NPage IC DC F1-F12 C-c M-a ...
+        rows = t.screen()        # the rows, each padded to the width
+        status = t.wait_exit()   # exit status; 128 + n when killed by signal n
+        t.assert_sane()          # terminal modes, cursor and alternate screen restored
+
+The program runs under a small wrapper (this file, run with --wrap) that records
+`stty -g` before and after it, its pid and its exit status, and then keeps the pane
+open so that its last screen and the terminal's state can still be read. Waiting is
+always "until the screen shows it" with a generous timeout, never a fixed delay.
+Standard library only.
+"""
+
+import itertools
+import os
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TMUX = os.environ.get("PURS_TMUX", "tmux")
+# Generous: CI machines are shared and slow; a passing test never waits this long.
+DEFAULT_TIMEOUT = float(os.environ.get("PURS_E2E_TIMEOUT", "30"))
+POLL_INTERVAL = 0.05
+
+_sessions = itertools.count(1)
+
+
+class HarnessError(AssertionError):
+    """A wait timed out or the terminal is not as expected; the message shows the screen."""
+
+
+class Terminal:
+    def __init__(self, width=80, height=25, name="e2e"):
+        self.width = width
+        self.height = height
+        self.socket = "purs-%s-%d-%d" % (name, os.getpid(), next(_sessions))
+        self.dir = tempfile.mkdtemp(prefix="purs-e2e-")
+        self.target = "main"
+        self._started = False
+
+    # -- tmux ------------------------------------------------------------------------
+
+    def tmux(self, *args, check=True):
+        """Runs one tmux command against this terminal's server; returns its output."""
+        env = dict(os.environ)
+        env.pop("TMUX", None)  # allowed to run inside a tmux session too
+        env["LANG"] = "C.UTF-8"
+        env.pop("LC_ALL", None)
+        result = subprocess.run(
+            [TMUX, "-L", self.socket, "-f", "/dev/null"] + list(args),
+            capture_output=True, env=env, timeout=DEFAULT_TIMEOUT)
+        if check and result.returncode != 0:
+            raise HarnessError("tmux %s failed: %s" % (
+                " ".join(args), result.stderr.decode("utf-8", "replace").strip()))
+        return result.stdout.decode("utf-8", "replace")
+
+    def start(self, program, args=(), cwd=None, env=None, term="xterm-256color",
+              lang="C.UTF-8"):
+        """Starts program with args in cwd. The environment holds PATH, HOME, TERM and
+        LANG, then env's entries (a value of None removes the variable)."""
+        if self._started:
+            raise HarnessError("one program per Terminal")
+        self._started = True
+        variables = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": os.environ.get("HOME", "/"),
+            "TERM": term,
+            "LANG": lang,
+        }
+        for key, value in (env or {}).items():
+            if value is None:
+                variables.pop(key, None)
+            else:
+                variables[key] = value
+        # PYTHONCOERCECLOCALE=0 stops the wrapper's Python from exporting LC_CTYPE=C.UTF-8
+        # to the program when LANG=C; the wrapper takes it out of the program's environment.
+        command = ["env", "-i"] + ["%s=%s" % kv for kv in variables.items()] + [
+            "PYTHONCOERCECLOCALE=0"] + [
+            sys.executable, os.path.abspath(__file__), "--wrap", self.dir,
+            os.path.abspath(cwd or os.getcwd()), "--", program] + [str(a) for a in args]
+        self.tmux("new-session", "-d", "-s", self.target, "-x", str(self.width),
+                  "-y", str(self.height), " ".join(shlex.quote(c) for c in command))
+        self.tmux("set-option", "-w", "-t", self.target, "remain-on-exit", "on", check=False)
+        self._wait_file("pid")
+
+    def close(self):
+        """Ends the tmux server and everything running in it."""
+        self.tmux("kill-server", check=False)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # -- input -----------------------------------------------------------------------
+
+    def send(self, *keys):
+        """Presses keys by tmux name ("Enter", "Escape", "F1", "C-c", "M-x", "Up", ...)."""
+        self.tmux("send-keys", "-t", self.target, *keys)
+
+    def type(self, text):
+        """Types text literally (UTF-8)."""
+        self.tmux("send-keys", "-t", self.target, "-l", "--", text)
+
+    def resize(self, width, height):
+        self.width, self.height = width, height
+        self.tmux("resize-window", "-t", self.target, "-x", str(width), "-y", str(height))
+
+    def signal(self, signum):
+        """Sends a signal to the program (not to the wrapper)."""
+        os.kill(self.pid(), signum)
+
+    # -- output ----------------------------------------------------------------------
+
+    def screen(self, colours=False):
+        """The screen as a list of rows. Plain rows are padded to the width; with colours
+        each row keeps the escape sequences of capture-pane -e."""
+        args = ["capture-pane", "-p", "-t", self.target]
+        if colours:
+            args.insert(2, "-e")
+        else:
+            args.insert(2, "-N")
+        rows = self.tmux(*args).split("\n")
+        rows = rows[:self.height] + [""] * max(0, self.height - len(rows))
+        if colours:
+            return rows
+        return [row.ljust(self.width) for row in rows]
+
+    def text(self):
+        return "\n".join(self.screen())
+
+    def row(self, n):
+        """Row n counted from 1, as on the PC screen."""
+        return self.screen()[n - 1]
+
+    def wait_until(self, predicate, what, timeout=None):
+        """Polls the screen until predicate(rows) holds; returns those rows."""
+        deadline = time.monotonic() + (timeout or DEFAULT_TIMEOUT)
+        while True:
+            rows = self.screen()
+            if predicate(rows):
+                return rows
+            if time.monotonic() > deadline:
+                raise HarnessError("timed out waiting for %s; the screen:\n%s" % (
+                    what, self.dump(rows)))
+            time.sleep(POLL_INTERVAL)
+
+    def wait_for(self, text, row=None, timeout=None):
+        """Waits until text appears anywhere (or in row n, counted from 1)."""
+        if row is None:
+            return self.wait_until(lambda rows: any(text in r for r in rows),
+                                   repr(text), timeout)
+        return self.wait_until(lambda rows: text in rows[row - 1],
+                               "%r in row %d" % (text, row), timeout)
+
+    def wait_gone(self, text, timeout=None):
+        return self.wait_until(lambda rows: not any(text in r for r in rows),
+                               "%r to go" % text, timeout)
+
+    def wait_stable(self, quiet=0.5, timeout=None):
+        """Waits until the screen has not changed for quiet seconds; returns it."""
+        deadline = time.monotonic() + (timeout or DEFAULT_TIMEOUT)
+        last, since = None, time.monotonic()
+        while True:
+            rows = self.screen()
+            now = time.monotonic()
+            if rows != last:
+                last, since = rows, now
+            elif now - since >= quiet:
+                return rows
+            if now > deadline:
+                raise HarnessError("the screen never settled:\n" + self.dump(rows))
+            time.sleep(POLL_INTERVAL)
+
+    @staticmethod
+    def dump(rows):
+        return "\n".join("%2d|%s|" % (i + 1, r) for i, r in enumerate(rows))
+
+    # -- the program's end -----------------------------------------------------------
+
+    def pid(self):
+        return int(self._read("pid"))
+
+    def running(self):
+        return not os.path.exists(os.path.join(self.dir, "status"))
+
+    def wait_exit(self, timeout=None):
+        """Waits for the program to end; its exit status (128 + n for signal n)."""
+        return int(self._wait_file("status", timeout))
+
+    def assert_sane(self):
+        """After the program ended: the terminal is as it was before it started."""
+        self.wait_exit()
+        state = self.tmux("display-message", "-p", "-t", self.target,
+                          "#{alternate_on} #{cursor_flag}").split()
+        before, after = self._read("stty_before"), self._read("stty_after")
+        problems = []
+        if state[0] != "0":
+            problems.append("still on the alternate screen")
+        if state[1] != "1":
+            problems.append("cursor left hidden")
+        if before != after:
+            problems.append("terminal modes changed: %s -> %s" % (before, after))
+        if problems:
+            raise HarnessError("; ".join(problems))
+
+    def _read(self, name):
+        with open(os.path.join(self.dir, name)) as f:
+            return f.read().strip()
+
+    def _wait_file(self, name, timeout=None):
+        deadline = time.monotonic() + (timeout or DEFAULT_TIMEOUT)
+        path = os.path.join(self.dir, name)
+        while not os.path.exists(path):
+            if time.monotonic() > deadline:
+                raise HarnessError("timed out waiting for the program's %s; the screen:\n%s"
+                                   % (name, self.dump(self.screen())))
+            time.sleep(POLL_INTERVAL)
+        return self._read(name)
+
+
+def _write(directory, name, text):
+    temporary = os.path.join(directory, name + ".tmp")
+    with open(temporary, "w") as f:
+        f.write(text)
+    os.rename(temporary, os.path.join(directory, name))
+
+
+def _stty():
+    return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
+
+
+def _wrap(directory, cwd, argv):
+    """Inside the pane: runs the program, records what the tests check, stays open."""
+    _write(directory, "stty_before", _stty())
+    try:
+        env = dict(os.environ)
+        env.pop("PYTHONCOERCECLOCALE", None)
+        child = subprocess.Popen(argv, cwd=cwd, env=env)
+    except OSError as e:
+        _write(directory, "pid", "0")
+        _write(directory, "stty_after", _stty())
+        _write(directory, "status", "127")
+        print(e)
+        return
+    _write(directory, "pid", str(child.pid))
+    code = child.wait()
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    _write(directory, "stty_after", _stty())
+    _write(directory, "status", str(code if code >= 0 else 128 - code))
+    while True:
+        signal.pause()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) >= 5 and sys.argv[1] == "--wrap" and sys.argv[4] == "--":
+        _wrap(sys.argv[2], sys.argv[3], sys.argv[5:])
+    else:
+        sys.exit("usage: tmux_harness.py --wrap DIR CWD -- PROGRAM [ARG...]")
