@@ -1,0 +1,47 @@
+// The two export formats of the ledger's transactions: RFC 4180 CSV and a plain-text
+// accounting journal that hledger and ledger both read, each in UTF-8 turned from code
+// page 437 with the screen kit's glyph table. ledger.hpp reads the transactions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exporter/ledger.hpp"
+
+namespace exporter {
+
+// Each byte as the glyph the PC shows for it, in UTF-8.
+std::string to_utf8(std::string_view cp437);
+
+// "2024-03-05".
+std::string iso_date(const Record& r);
+
+// A header row "date,amount,person,item,category", then one row per record; a field is
+// quoted when it holds a comma, a quote or a line end; every row ends in CR LF.
+std::string write_csv(const std::vector<Record>& records);
+
+// The account prefix as given on the command line when it can head a journal account:
+// segments joined by ":", none empty, no blank at either end of one, no two blanks in a
+// row, no ";" and no control character, not starting with "(" or "[" (virtual accounts).
+std::optional<std::string> valid_account_prefix(std::string_view prefix);
+
+// The payee line's description: the person, " | " and the item (hledger's payee and note),
+// or the one that is not empty. ";" becomes "," and "|" inside a text becomes "/" (both
+// are markup there); a leading "*" or "!" (a status mark) is dropped and a leading
+// "(...)" (a transaction code) becomes "[...]".
+std::string journal_description(const Record& r);
+
+// The category as an account under the prefix: prefix:category, its ":" kept as
+// sub-accounts (empty ones dropped), blanks collapsed, ";" as ","; prefix:uncategorised
+// when empty. The result is UTF-8.
+std::string journal_account(std::string_view prefix, std::string_view category);
+
+// One entry per record, in file order, separated by blank lines:
+//   2024-03-05 Office Depot | paper
+//       expenses:office                        $12.50
+//       assets:cash                           $-12.50
+std::string write_journal(const std::vector<Record>& records, std::string_view prefix);
+
+}  // namespace exporter
