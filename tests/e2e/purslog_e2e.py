@@ -1,0 +1,144 @@
+"""purslog in a real terminal: the form drawn at 80x25 and 80x24, one whole transaction
+typed in and its exact line in purslog.dat, the screen at each dialog, the monochrome
+option, and the ways out (the dialogs, Ctrl-C, SIGTERM, SIGHUP) leaving the terminal as
+it was."""
+
+import datetime
+import os
+import signal
+import subprocess
+import tempfile
+import unittest
+
+from tmux_harness import Terminal
+
+PURSLOG = os.environ["PURS_PURSLOG"]
+
+ABBREVIATIONS = b"p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n"
+HEADER = b"".join(b"header line %d\r\n" % n for n in range(1, 7))
+
+
+def today_texts():
+    d = datetime.date.today()
+    return d.strftime(" %b"), "%4d" % d.day, d.year
+
+
+class Purslog(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="purslog-e2e-")
+        self.addCleanup(self.dir.cleanup)
+        self.write("purslog.brf", ABBREVIATIONS)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def start(self, width=80, height=25, args=(), env=None):
+        t = Terminal(width, height, name="purslog")
+        self.addCleanup(t.close)
+        t.start(PURSLOG, args, cwd=self.dir.name, env=env)
+        return t
+
+    def test_one_transaction_at_80x25(self):
+        month, day, year = today_texts()
+        t = self.start()
+        rows = t.wait_for("Cash Expense Record", row=3)
+        self.assertEqual(rows[0], " █" + "▄" * 75 + "█  ")
+        self.assertEqual(rows[2], " ██" + " " * 23 + "   %d Cash Expense Record  " % year + " " * 21 + "██  ")
+        self.assertEqual(rows[5], " ██      " + "  1.  Date was?         " + "  ██" + " " * 39 + "██  ")
+        self.assertEqual(rows[15], " █" + "▀" * 75 + "█  ")
+        # Enter (today), 47.5 Enter, p Enter, s Enter, o Enter, y, n: 14 keystrokes.
+        t.send("Enter")
+        t.wait_for("2.  Amount was?", row=8)
+        t.type("47.5")
+        t.send("Enter")
+        t.wait_for("3.  Person paid was?", row=10)
+        for answer, row in (("p", 12), ("s", 14)):
+            t.type(answer)
+            t.send("Enter")
+            t.wait_for("was?", row=row)
+        t.type("o")
+        t.send("Enter")
+        rows = t.wait_for("Accept transaction?", row=22)
+        self.assertEqual(rows[17], "Month Day        Amount   Person Paid".ljust(53) + "Item".ljust(15) + "Category".ljust(12))
+        self.assertEqual(rows[19], month + day + "$47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15))
+        self.assertEqual(rows[21], "  Accept transaction?  ".ljust(27) + "  Press <y> key for YES  ".ljust(28) + "  Press <n> key for NO  ".ljust(25))
+        self.assertEqual(rows[22], " " * 27 + "  or press <space> key   ".ljust(28) + "  or press <Enter> key  ".ljust(25))
+        self.assertFalse(os.path.exists(self.path("purslog.dat")))
+        t.send("y")
+        t.wait_for("Another transaction?", row=22)
+        line = (month + day + "47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15)).encode()
+        self.assertEqual(self.read("purslog.dat"), line + b"\r\n")
+        t.send("n")
+        self.assertEqual(t.wait_exit(), 0)
+        t.assert_sane()
+        self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
+
+    def test_form_and_dialogs_fit_80x24(self):
+        t = self.start(80, 24)
+        rows = t.wait_for("Cash Expense Record", row=3)
+        self.assertIn("1.  Date was?", rows[5])
+        for _ in range(5):
+            t.send("Enter")
+        rows = t.wait_for("Accept transaction?", row=22)
+        self.assertIn("or press <Enter> key", rows[22])
+        t.send("n")
+        rows = t.wait_for("Press <r> key to redo answers", row=22)
+        self.assertIn("or press <Enter> key", rows[22])
+        t.send("r")
+        t.wait_gone("Press <q> key to quit")
+        t.send("Escape")  # restart at question 1: nothing changes on screen, no end
+        t.send("C-c")
+        self.assertEqual(t.wait_exit(), 0)
+        t.assert_sane()
+        self.assertFalse(os.path.exists(self.path("purslog.dat")))
+
+    def test_monochrome_option_with_new_year(self):
+        first = b"Cash record year 1991, dollars"
+        assert first[17:21] == b"1991"
+        self.write("purslog.dat", first + b"\r\n" + HEADER.split(b"\r\n", 1)[1] + b"old record\r\n")
+        t = self.start(args=["m", "NEW"])
+        rows = t.wait_for("Cash Expense Record", row=3)
+        self.assertEqual(rows[0], " " + "█" * 77 + "  ")  # the monochrome frame is solid
+        year = b"%d" % datetime.date.today().year
+        self.assertEqual(self.read("purslog.dat"),
+                         first[:17] + year + first[21:] + b"\r\n" + HEADER.split(b"\r\n", 1)[1])
+        t.send("Escape")
+        t.send("C-c")
+        self.assertEqual(t.wait_exit(), 0)
+        t.assert_sane()
+
+    def test_signals_leave_the_terminal_sane_and_the_files_whole(self):
+        for signum, status in ((signal.SIGTERM, 128 + signal.SIGTERM), (signal.SIGHUP, 128 + signal.SIGHUP),
+                               (signal.SIGINT, 0)):
+            with self.subTest(signal=signum):
+                self.write("purslog.dat", HEADER)
+                t = self.start()
+                t.wait_for("Date was?")
+                for _ in range(5):
+                    t.send("Enter")
+                t.wait_for("Accept transaction?")
+                t.signal(signum)
+                self.assertEqual(t.wait_exit(), status)
+                t.assert_sane()
+                self.assertEqual(self.read("purslog.dat"), HEADER)
+                self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
+
+    def test_refuses_to_run_off_a_terminal(self):
+        result = subprocess.run([PURSLOG], stdin=subprocess.DEVNULL, capture_output=True,
+                                cwd=self.dir.name, timeout=30)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertEqual(result.stdout, b"")
+        self.assertEqual(len(result.stderr.decode().strip().splitlines()), 1)
+        self.assertIn(b"terminal", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
