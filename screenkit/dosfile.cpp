@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -129,7 +130,13 @@ IoResult append_dos(const std::string& path, std::string_view bytes) {
     return {};
 }
 
-IoResult replace_file(const std::string& path, std::string_view bytes) {
+IoResult replace_file(const std::string& given, std::string_view bytes) {
+    // A symbolic link is followed, so that the file it names is the one replaced.
+    std::string path = given;
+    if (char* real = ::realpath(given.c_str(), nullptr)) {
+        path = real;
+        std::free(real);
+    }
     struct stat st {};
     bool existed = ::stat(path.c_str(), &st) == 0;
     std::vector<char> name(path.begin(), path.end());

@@ -102,6 +102,15 @@ TEST_F(DosFile, ReplaceKeepsPermissionsAndLeavesNoTemporaryFile) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
+TEST_F(DosFile, ReplaceWritesThroughASymbolicLink) {
+    put("old\r\n");
+    std::string link = (dir_ / "link.dat").string();
+    fs::create_symlink(path_, link);
+    ASSERT_TRUE(sk::replace_file(link, "new\r\n").ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(bytes(), "new\r\n");
+}
+
 TEST_F(DosFile, FailedReplaceLeavesTheOldFile) {
     put("old\r\n");
     fs::create_directories(dir_ / "sub");
