@@ -74,6 +74,8 @@ class Terminal:
         if self._started:
             raise HarnessError("one program per Terminal")
         self._started = True
+        if os.sep in program:
+            program = os.path.abspath(program)
         variables = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/"),
