@@ -1,0 +1,182 @@
+#include "exporter/formats.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using exporter::Record;
+
+Record record(int month, int day, std::string amount, std::string person, std::string item,
+              std::string category) {
+    return Record{2024, month, day, std::move(amount), std::move(person), std::move(item), std::move(category)};
+}
+
+TEST(Utf8, ShowsEachByteAsItsGlyph) {
+    EXPECT_EQ(exporter::to_utf8("Office 12"), "Office 12");
+    EXPECT_EQ(exporter::to_utf8("Caf\x82"), "Caf\u00e9");
+    EXPECT_EQ(exporter::to_utf8("\x01\x7f"), "\u263a\u2302");
+    EXPECT_EQ(exporter::to_utf8(std::string("a\0b", 3)), "a b");
+    EXPECT_EQ(exporter::to_utf8("\xe1\xfd\xff"), "\u00df\u00b2\u00a0");
+    EXPECT_EQ(exporter::to_utf8("\xdb"), "\u2588");
+}
+
+TEST(IsoDate, PadsMonthAndDay) {
+    EXPECT_EQ(exporter::iso_date(record(3, 5, "1.00", "", "", "")), "2024-03-05");
+    EXPECT_EQ(exporter::iso_date(Record{987, 12, 31, "1.00", "", "", ""}), "0987-12-31");
+}
+
+// ---------------------------------------------------------------------------------------
+// CSV
+
+struct CsvCase {
+    std::string person;
+    std::string cell;
+};
+
+void PrintTo(const CsvCase& c, std::ostream* os) { *os << '"' << c.person << '"'; }
+
+class CsvField : public ::testing::TestWithParam<CsvCase> {};
+
+TEST_P(CsvField, IsQuotedWhereNeeded) {
+    const std::string csv = exporter::write_csv({record(3, 5, "12.50", GetParam().person, "x", "y")});
+    EXPECT_EQ(csv, "date,amount,person,item,category\r\n2024-03-05,12.50," + GetParam().cell + ",x,y\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvField,
+    ::testing::Values(CsvCase{"Office Depot", "Office Depot"},
+                      CsvCase{"", ""},
+                      CsvCase{"Smith, J.", "\"Smith, J.\""},
+                      CsvCase{"Toys \"R\" Us", "\"Toys \"\"R\"\" Us\""},
+                      CsvCase{"\"", "\"\"\"\""},
+                      CsvCase{"a;b|c'd", "a;b|c'd"},
+                      CsvCase{"-5 = @x", "-5 = @x"},
+                      CsvCase{"Caf\x82", "Caf\u00e9"}));
+
+TEST(Csv, HasAHeaderRowAndOneRowPerRecordInFileOrder) {
+    const std::vector<Record> records = {
+        record(12, 31, "-5.00", "Shop", "refund", "home"),
+        record(1, 2, "1234567.89", "Bank", "", ""),
+    };
+    EXPECT_EQ(exporter::write_csv(records),
+              "date,amount,person,item,category\r\n"
+              "2024-12-31,-5.00,Shop,refund,home\r\n"
+              "2024-01-02,1234567.89,Bank,,\r\n");
+    EXPECT_EQ(exporter::write_csv({}), "date,amount,person,item,category\r\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Journal
+
+struct DescriptionCase {
+    std::string person;
+    std::string item;
+    std::string description;
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << '"' << c.person << "\" \"" << c.item << '"'; }
+
+class Description : public ::testing::TestWithParam<DescriptionCase> {};
+
+TEST_P(Description, ReadsTheSameInHledgerAndLedger) {
+    const DescriptionCase& c = GetParam();
+    EXPECT_EQ(exporter::journal_description(record(3, 5, "1.00", c.person, c.item, "")), c.description);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Description,
+    ::testing::Values(DescriptionCase{"Office Depot", "paper", "Office Depot | paper"},
+                      DescriptionCase{"Office Depot", "", "Office Depot"},
+                      DescriptionCase{"", "paper", "paper"},
+                      DescriptionCase{"", "", ""},
+                      // ";" starts a comment in hledger, "|" splits payee and note.
+                      DescriptionCase{"Smith; Jones", "a|b", "Smith, Jones | a/b"},
+                      // A status mark or a transaction code at the start.
+                      DescriptionCase{"*Star", "x", "Star | x"},
+                      DescriptionCase{"! * Bang", "", "Bang"},
+                      DescriptionCase{"(unknown)", "lunch (2)", "[unknown] | lunch (2)"},
+                      DescriptionCase{"", "(open", "[open"},
+                      DescriptionCase{"Caf\x82", "\x01", "Caf\u00e9 | \u263a"}));
+
+struct AccountCase {
+    std::string category;
+    std::string account;
+};
+
+void PrintTo(const AccountCase& c, std::ostream* os) { *os << '"' << c.category << '"'; }
+
+class Account : public ::testing::TestWithParam<AccountCase> {};
+
+TEST_P(Account, IsTheCategoryUnderThePrefix) {
+    EXPECT_EQ(exporter::journal_account("expenses", GetParam().category), GetParam().account);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Account,
+    ::testing::Values(AccountCase{"office", "expenses:office"},
+                      AccountCase{"", "expenses:uncategorised"},
+                      AccountCase{"car repair", "expenses:car repair"},
+                      // Two blanks would end the account name.
+                      AccountCase{"car  repair", "expenses:car repair"},
+                      AccountCase{std::string("a \0 b", 5), "expenses:a b"},
+                      AccountCase{"car:fuel", "expenses:car:fuel"},
+                      AccountCase{":a::b :", "expenses:a:b"},
+                      AccountCase{":", "expenses:uncategorised"},
+                      AccountCase{"a;b", "expenses:a,b"},
+                      AccountCase{"(gift)", "expenses:(gift)"},
+                      AccountCase{"B\x81" "cher", "expenses:B\u00fccher"}));
+
+class Prefix : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+
+TEST_P(Prefix, MustHeadAnAccount) {
+    const auto prefix = exporter::valid_account_prefix(GetParam().first);
+    EXPECT_EQ(prefix.has_value(), GetParam().second);
+    if (prefix) {
+        EXPECT_EQ(*prefix, GetParam().first);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Prefix,
+                         ::testing::Values(std::pair{"expenses", true}, std::pair{"Expenses:cash book", true},
+                                           std::pair{"Ausgaben:Bargeld", true}, std::pair{"", false},
+                                           std::pair{"expenses:", false}, std::pair{":expenses", false},
+                                           std::pair{"a::b", false}, std::pair{"a  b", false},
+                                           std::pair{" a", false}, std::pair{"a ", false},
+                                           std::pair{"a;b", false}, std::pair{"a\tb", false},
+                                           std::pair{"(virtual)", false}, std::pair{"[virtual]", false}));
+
+TEST(Journal, PostsEachRecordAgainstCash) {
+    const std::vector<Record> records = {
+        record(3, 5, "12.50", "Office Depot", "paper", "office"),
+        record(12, 31, "-5.00", "Shop", "", "home:garden"),
+        record(1, 1, "0.00", "", "", ""),
+    };
+    EXPECT_EQ(exporter::write_journal(records, "expenses"),
+              "2024-03-05 Office Depot | paper\n"
+              "    expenses:office                             $12.50\n"
+              "    assets:cash                                $-12.50\n"
+              "\n"
+              "2024-12-31 Shop\n"
+              "    expenses:home:garden                        $-5.00\n"
+              "    assets:cash                                  $5.00\n"
+              "\n"
+              "2024-01-01\n"
+              "    expenses:uncategorised                       $0.00\n"
+              "    assets:cash                                  $0.00\n");
+    EXPECT_EQ(exporter::write_journal({}, "expenses"), "");
+}
+
+TEST(Journal, KeepsTwoBlanksBeforeALongAmountOrAccount) {
+    const std::string journal = exporter::write_journal(
+        {record(3, 5, "12345678901234.00", "B\x81ro", "", "a category:with many:levels")},
+        "expenses:household:cash book");
+    EXPECT_EQ(journal,
+              "2024-03-05 B\u00fcro\n"
+              "    expenses:household:cash book:a category:with many:levels  $12345678901234.00\n"
+              "    assets:cash" + std::string(27, ' ') + "$-12345678901234.00\n");
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+#include "exporter/run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using exporter::CommandLine;
+using exporter::Format;
+using Action = exporter::CommandLine::Action;
+
+// ---------------------------------------------------------------------------------------
+// Command line
+
+struct ArgsCase {
+    const char* name;
+    std::vector<std::string> args;
+    Action action;
+    Format format;
+    int year;  // 0 for none
+    std::string prefix;
+    bool skip_bad;
+    std::string file;
+};
+
+void PrintTo(const ArgsCase& c, std::ostream* os) { *os << c.name; }
+
+class Arguments : public ::testing::TestWithParam<ArgsCase> {};
+
+TEST_P(Arguments, GiveTheOptions) {
+    const ArgsCase& c = GetParam();
+    const CommandLine got = exporter::parse_command_line(c.args);
+    EXPECT_EQ(got.action, c.action) << got.error;
+    EXPECT_EQ(got.options.format, c.format);
+    EXPECT_EQ(got.options.year.value_or(0), c.year);
+    EXPECT_EQ(got.options.account_prefix, c.prefix);
+    EXPECT_EQ(got.options.skip_bad, c.skip_bad);
+    EXPECT_EQ(got.options.file, c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Arguments,
+    ::testing::Values(
+        ArgsCase{"none", {}, Action::run, Format::csv, 0, "expenses", false, "purslog.dat"},
+        ArgsCase{"all_separate",
+                 {"--format", "journal", "--year", "2024", "--account-prefix", "Ausgaben:Bar", "--skip-bad", "a.dat"},
+                 Action::run, Format::journal, 2024, "Ausgaben:Bar", true, "a.dat"},
+        ArgsCase{"all_joined", {"--format=journal", "--year=1992", "--account-prefix=x"}, Action::run,
+                 Format::journal, 1992, "x", false, "purslog.dat"},
+        ArgsCase{"file_first", {"a.dat", "--format=csv"}, Action::run, Format::csv, 0, "expenses", false, "a.dat"},
+        ArgsCase{"stdin", {"-"}, Action::run, Format::csv, 0, "expenses", false, "-"},
+        ArgsCase{"prefixes_of_names", {"--form=journal", "--skip", "--y", "2000"}, Action::run, Format::journal,
+                 2000, "expenses", true, "purslog.dat"},
+        ArgsCase{"last_one_wins", {"--format=journal", "--format=csv"}, Action::run, Format::csv, 0, "expenses",
+                 false, "purslog.dat"},
+        ArgsCase{"after_double_dash", {"--", "--help"}, Action::run, Format::csv, 0, "expenses", false, "--help"},
+        ArgsCase{"help", {"--format=journal", "--help", "--bogus"}, Action::help, Format::journal, 0, "expenses",
+                 false, "purslog.dat"},
+        ArgsCase{"version", {"--vers"}, Action::version, Format::csv, 0, "expenses", false, "purslog.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, SaysWhatIsWrong) {
+    const CommandLine got = exporter::parse_command_line(GetParam().args);
+    EXPECT_EQ(got.action, Action::usage_error);
+    EXPECT_EQ(got.error, GetParam().error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UsageError,
+    ::testing::Values(
+        UsageCase{"unknown", {"--colour"}, "unrecognized option '--colour'"},
+        UsageCase{"short", {"-f", "csv"}, "invalid option -- 'f'"},
+        UsageCase{"no_value", {"--year"}, "option '--year' requires an argument"},
+        UsageCase{"value_not_wanted", {"--skip-bad=yes"}, "option '--skip-bad' doesn't allow an argument"},
+        UsageCase{"format", {"--format=xml"}, "invalid format 'xml' (use csv or journal)"},
+        UsageCase{"format_case", {"--format", "CSV"}, "invalid format 'CSV' (use csv or journal)"},
+        UsageCase{"year_short", {"--year=24"}, "invalid year '24' (four digits, such as 2024)"},
+        UsageCase{"year_letters", {"--year", "20x4"}, "invalid year '20x4' (four digits, such as 2024)"},
+        UsageCase{"prefix", {"--account-prefix", "a::b"},
+                  "invalid account prefix 'a::b' (account names joined by ':', such as expenses)"},
+        UsageCase{"two_files", {"a.dat", "b.dat"}, "extra operand 'b.dat'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Help, FitsEightyColumnsAndNamesEveryOption) {
+    std::istringstream lines(exporter::help_text());
+    std::string line;
+    while (std::getline(lines, line)) EXPECT_LE(line.size(), 80u) << line;
+    for (const char* option : {"--format", "--year", "--account-prefix", "--skip-bad", "--help", "--version"}) {
+        EXPECT_NE(exporter::help_text().find(option), std::string::npos) << option;
+    }
+}
+
+TEST(Version, IsTheProjectVersion) {
+    const char* source = std::getenv("PURS_SOURCE_DIR");
+    ASSERT_NE(source, nullptr) << "PURS_SOURCE_DIR names the source tree";
+    std::ifstream in(std::string(source) + "/CMakeLists.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::smatch m;
+    const std::string cmake = text.str();
+    ASSERT_TRUE(std::regex_search(cmake, m, std::regex(R"(project\(\S+ VERSION ([0-9.]+))")));
+    EXPECT_EQ(exporter::version_text().substr(0, exporter::version_text().find('\n')),
+              "pursexport (purslog) " + m[1].str());
+}
+
+// ---------------------------------------------------------------------------------------
+// One run
+
+const std::string kHeader = "Cash expenses of 2024\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+const std::string kGood1 =
+    " Mar   5          12.50   Office Depot               paper          office         \r\n";
+const std::string kGood2 =
+    " Apr   1       1,000.00   Caf\x82                       lunch          food           \r\n";
+const std::string kBadMonth =
+    " Mxr   5          12.50   Office Depot               paper          office         \r\n";
+const std::string kBadDay =
+    " Apr  31           1.00   x                          y              z              \r\n";
+
+exporter::Options options(bool skip_bad, Format format = Format::csv, std::string file = "purslog.dat") {
+    exporter::Options o;
+    o.skip_bad = skip_bad;
+    o.format = format;
+    o.file = std::move(file);
+    return o;
+}
+
+TEST(Run, ExportsAndWarns) {
+    const exporter::Outcome out = exporter::run_export(kHeader + kGood1 + kGood2 + "\x1a", options(false));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.output,
+              "date,amount,person,item,category\r\n"
+              "2024-03-05,12.50,Office Depot,paper,office\r\n"
+              "2024-04-01,1.00,Caf\u00e9,lunch,food\r\n");
+    EXPECT_EQ(out.messages,
+              "pursexport: purslog.dat:8: warning: the amount \"1,000.00\" is exported as 1.00, as the "
+              "recorder showed it ($1.00)\n");
+}
+
+TEST(Run, BadLinesFailTheExportAndNothingIsWritten) {
+    const exporter::Outcome out =
+        exporter::run_export(kHeader + kGood1 + kBadMonth + kGood2 + kBadDay, options(false, Format::journal));
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output, "");
+    EXPECT_EQ(out.messages,
+              "pursexport: purslog.dat:8: not a transaction: unknown month \"Mxr\" in columns 2-4\n"
+              "pursexport: purslog.dat:9: warning: the amount \"1,000.00\" is exported as 1.00, as the "
+              "recorder showed it ($1.00)\n"
+              "pursexport: purslog.dat:10: not a transaction: day 31 is not in Apr 2024, which has 30 days\n"
+              "pursexport: purslog.dat: 2 lines are not transactions; nothing exported (--skip-bad leaves "
+              "them out)\n");
+}
+
+TEST(Run, SkipBadLeavesThemOutAndSaysSo) {
+    const exporter::Outcome out = exporter::run_export(kHeader + kBadMonth + kGood1, options(true, Format::csv, "-"));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n");
+    EXPECT_EQ(out.messages,
+              "pursexport: (standard input):7: not a transaction: unknown month \"Mxr\" in columns 2-4\n"
+              "pursexport: (standard input): 1 line left out\n");
+}
+
+// Without a year no record can be dated: leaving them all out would be an empty success.
+TEST(Run, NoYearFailsEvenWithSkipBad) {
+    const std::string data = "Cash expenses\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + kGood1;
+    const exporter::Outcome out = exporter::run_export(data, options(true));
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.output, "");
+    EXPECT_EQ(out.messages,
+              "pursexport: purslog.dat:1: no year in characters 18-21 of the first header line "
+              "\"Cash expenses\"; give one with --year\n");
+
+    exporter::Options with_year = options(false);
+    with_year.year = 2023;
+    EXPECT_EQ(exporter::run_export(data, with_year).output,
+              "date,amount,person,item,category\r\n2023-03-05,12.50,Office Depot,paper,office\r\n");
+}
+
+TEST(Run, EmptyLedgerGivesTheHeaderRowOnly) {
+    EXPECT_EQ(exporter::run_export("", options(false)).output, "date,amount,person,item,category\r\n");
+    const exporter::Outcome journal = exporter::run_export(kHeader, options(false, Format::journal));
+    EXPECT_EQ(journal.status, 0);
+    EXPECT_EQ(journal.output, "");
+    EXPECT_EQ(journal.messages, "");
+}
+
+}  // namespace
