@@ -27,7 +27,8 @@ void complete_decimals(std::string& s) {
 
 // The number reading of the text (leading blanks skipped, an optional "-", the digits up to
 // the first other character) written back as its number, without the 32-bit limit: the
-// whole-dollar part of any answer is shown as typed, never wrapped or capped.
+// whole-dollar part of any answer is shown as typed, never wrapped or capped. A minus
+// followed by nothing but zeros gives "-0".
 std::string whole_number(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -39,7 +40,7 @@ std::string whole_number(std::string_view s) {
     while (i < s.size() && s[i] == '0') ++i;
     std::string digits;
     for (; i < s.size() && is_digit(s[i]); ++i) digits += s[i];
-    if (digits.empty()) return "0";
+    if (digits.empty()) return negative && i == s.size() ? "-0" : "0";
     return negative ? "-" + digits : digits;
 }
 
@@ -71,7 +72,11 @@ std::string group_thousands(long long n) { return group(sk::write_number(n)); }
 std::string format_amount(std::string& answer) {
     const long length = static_cast<long>(answer.size());
     const std::string cents = sk::right(answer, 3);
-    std::string d = group(whole_number(sk::left(answer, length - 3))) + cents;
+    // "-0" (a minus and only zeros) keeps its sign when the cents are not zero: -.50 shows
+    // as $-0.50, as the file holds it.
+    std::string whole = whole_number(sk::left(answer, length - 3));
+    if (whole == "-0" && cents.find_first_of("123456789") == std::string::npos) whole = "0";
+    std::string d = group(whole) + cents;
     d = sk::trim_right("$" + sk::trim_left(d));
     complete_decimals(d);
     const std::string display = d.size() < kWidth ? std::string(kWidth - d.size(), ' ') + d : d;

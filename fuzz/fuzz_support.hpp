@@ -1,0 +1,99 @@
+// What the fuzz targets share: a scratch directory of their own for the files they read
+// and write, whole-file reads and writes, and a check that reports a broken property and
+// aborts, so that libFuzzer keeps the input that broke it.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace fuzz {
+
+// A directory made once per process under $TMPDIR (or /tmp), removed at exit.
+inline const std::string& scratch_dir() {
+    // Never destroyed, so that the exit handler that removes it can still read it.
+    static const std::string* dir = [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/purs-fuzz.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(scratch_dir(), ec);
+        });
+        return new std::string(pattern);
+    }();
+    return *dir;
+}
+
+inline std::string scratch_path(const char* name) { return scratch_dir() + "/" + name; }
+
+inline void write_file(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            std::perror("write");
+            std::abort();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+}
+
+// The whole file; "" when it is missing.
+inline std::string read_file(const std::string& path) {
+    std::string out;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+inline void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+
+// Printable form of bytes for a failure message: CP437 bytes outside ASCII as \xNN.
+inline std::string show(std::string_view s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out + "\"";
+}
+
+[[noreturn]] inline void fail(const char* file, int line, const char* what, const std::string& detail) {
+    std::fprintf(stderr, "\n%s:%d: property broken: %s\n%s\n", file, line, what, detail.c_str());
+    std::abort();
+}
+
+}  // namespace fuzz
+
+// FUZZ_CHECK(condition, detail): detail is a std::string built only when the check fails.
+#define FUZZ_CHECK(cond, detail)                                           \
+    do {                                                                   \
+        if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, #cond, (detail));    \
+    } while (0)

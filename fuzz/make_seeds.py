@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+
+Each seed is a typical input in the target's input layout (see the head of each
+*_fuzz.cpp): DOS text with CR LF, CR, LF and 26 line ends, abbreviation records, dates,
+amounts and the key sequences of common terminals."""
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+HEADER = b"".join(b"Line %d of the header\r\n" % i for i in range(1, 7))
+RECORD = b" Mar   5          47.50   Postmaster              stamps         office         \r\n"
+
+
+def dos_reader():
+    texts = [b"one\r\ntwo\rthree\n\nfour\r\n\r\nfive", b"a\r\nb\x1ac\r\n", b"\r", b"\r\n\x1a",
+             HEADER + RECORD * 3, b"no line end"]
+    seeds = []
+    for mode, text in enumerate(texts):
+        seeds.append(bytes([0, 0]) + text)
+        seeds.append(bytes([1 | (mode << 2), 6, 0, 1, 2, 3, 4 * 5, 255]) + text)
+    seeds.append(bytes([2, 3, 0, 1, 3]))
+    seeds.append(bytes([3, 3, 0, 1, 3]))
+    return seeds
+
+
+def listing():
+    return [b"", HEADER, HEADER + RECORD, HEADER + RECORD * 20, HEADER + RECORD * 21,
+            HEADER.replace(b"\r\n", b"\n") + RECORD.replace(b"\r\n", b"\n") * 2,
+            HEADER + RECORD + b"\x1a" + RECORD, HEADER + b"x" * 300 + b"\r\n" + RECORD]
+
+
+def abbreviations():
+    brf = b"p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n"
+    cases = [(0, b"p", brf), (1, b"s", brf), (1, b"p", brf), (2, b"O", brf),
+             (2, b"M/Main Street", brf), (0, b"Smith", brf), (0, b"ab/c", brf),
+             (0, b"x/Smith, John", brf), (0, b"x/", b""), (4, b"a/b/c", b""),
+             (0, b"q", b"  p q quoted\r\n\"p q in, quotes\" , p r x\r\n"),
+             (1, b"z/end", brf + b"\x1a"), (0, b"p", b"p p no line end")]
+    return [bytes([sel, len(answer)]) + answer + text for sel, answer, text in cases]
+
+
+def answers():
+    today = b"03-05-1992"
+    seeds = [b"\x00" + today + a for a in [b"", b"3/5", b"03/05", b"3-5", b"3/5/92", b" 3/5 ", b"12/25",
+                                           b"3/ 5", b"-6", b"-0", b"-", b"-x", b"-64", b"5", b"13/5",
+                                           b"3/012", b"3/00", b"3/", b" -5", b"5-", b"-5/3"]]
+    seeds += [b"\x01\x07\xc7\x02\x04" + a for a in [b"-1", b"3/5", b""]]  # 03-05-1992
+    seeds += [b"\x02\x07\xc7\x02\x00" + a for a in [b"0", b"1", b"59", b"400", b"99999"]]
+    seeds += [b"\x03" + a for a in [b"", b".", b"1234", b"1234.", b"47.5", b".5", b"-5", b"-1234",
+                                    b"1e3", b"abc", b"1,234", b"123456789.12", b"  12 ", b"1.2.3",
+                                    b"47.555", b"999", b"1000", b"1000000", b"-.5"]]
+    return seeds
+
+
+def keys():
+    seqs = [b"aZ\r\n\x7f\x08\t\x03\x00", "é█₧".encode(), b"\x1b[A\x1b[B\x1b[C\x1b[D",
+            b"\x1bOP\x1bOQ\x1b[15~\x1b[24~", b"\x1b[1;5C\x1b[1;3A\x1b[3;2~", b"\x1b[[A\x1b[[E",
+            b"\x1b\xfe\x19x", b"\x1b[\xfe\x19", b"\x1b\x1b[A", b"\x1bx\x1bQ", b"\x1b[27;5;97~\x1b[97;5u",
+            b"\x1b[M abc", b"\x1b[" + b"1" * 40 + b"~q", b"\xe2\x96\xfe\x64\x88"]
+    seeds = [bytes([opt]) + s for opt in (0, 4) for s in seqs]
+    seeds += [bytes([1]) + b"\xe9\xfc", bytes([2]) + b"\x1b[2$\x1b[a\x1bOa"]
+    return seeds
+
+
+def main():
+    for name, make in [("dos_reader", dos_reader), ("listing", listing),
+                       ("abbreviations", abbreviations), ("answers", answers), ("keys", keys)]:
+        folder = HERE / "corpus" / name
+        folder.mkdir(parents=True, exist_ok=True)
+        for old in folder.iterdir():
+            old.unlink()
+        for i, seed in enumerate(make()):
+            (folder / ("seed-%02d" % i)).write_bytes(seed)
+
+
+if __name__ == "__main__":
+    main()
