@@ -231,7 +231,7 @@ void Form::run(const std::string& notice) {
         if (key == ' ' || key == 'C' || key == 'Y' || key == 'a' || key == 'y') {
             blank(22, 1, 79);
             blank(23, 1, 79);
-            sk::IoResult r = append_record(settings_.expense_file, fields);
+            sk::IoResult r = append_record(settings_.expense_file, fields, console_.today());
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file,
                                           r.message()));

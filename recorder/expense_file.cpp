@@ -86,12 +86,31 @@ void wait_at_prompt(sk::Console& console, int flag) {
 
 // The record is written, synced and closed in one go, so that an accepted record is on
 // disk before the next dialog; the file is not kept open from one append to the next.
-sk::IoResult append_record(const std::string& expense_file, const RecordFields& f) {
+std::string new_ledger_header(const std::string& today) {
+    auto pad = [](std::string text, std::size_t width) {
+        text.resize(width, ' ');
+        return text;
+    };
+    const std::string rule = "\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4";
+    return "Cash expenses in " + sk::right(today, 4) + "\r\n" +
+           "Kept by purslog: one line for each transaction, in the columns below.\r\n" +
+           "\r\n" +
+           pad("Month Day        Amount", 26) + pad("Person Paid", 27) + pad("Item", 15) + "Category\r\n" +
+           pad(rule, 17) + pad("\xC4\xC4\xC4\xC4\xC4\xC4", 9) + pad(std::string(11, '\xC4'), 27) + pad("\xC4\xC4\xC4\xC4", 15) +
+           std::string(8, '\xC4') + "\r\n" +
+           "\r\n";
+}
+
+sk::IoResult append_record(const std::string& expense_file, const RecordFields& f, const std::string& today) {
     std::string line;
     for (const std::string* field : {&f.month, &f.day, &f.amount, &f.person, &f.item, &f.category}) {
         line += sk::file_safe(*field);
     }
     line += "\r\n";
+    struct stat st {};
+    if (::stat(expense_file.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) {
+        line = new_ledger_header(today) + line;
+    }
     return sk::append_dos(expense_file, line);
 }
 

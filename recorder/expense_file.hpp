@@ -16,8 +16,13 @@ struct RecordFields {
 };
 
 // Adds the record line (the six fields back to back, then CR LF) at the end of the file,
-// over a final byte 26; creates a missing file. Synced to disk before it returns.
-sk::IoResult append_record(const std::string& expense_file, const RecordFields& fields);
+// over a final byte 26. A missing or empty file first gets the six header lines of a new
+// ledger, with the year of today ("mm-dd-yyyy"), so that listing and the new year never
+// take records for the header. Synced to disk before it returns.
+sk::IoResult append_record(const std::string& expense_file, const RecordFields& fields, const std::string& today);
+
+// The six header lines (each with CR LF) of a ledger that the recorder starts itself.
+std::string new_ledger_header(const std::string& today);
 
 // Pages the record lines under the page header, 20 a page, and returns after the final
 // prompt has been answered.

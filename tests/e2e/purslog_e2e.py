@@ -48,6 +48,7 @@ class Purslog(unittest.TestCase):
 
     def test_one_transaction_at_80x25(self):
         month, day, year = today_texts()
+        self.write("purslog.dat", HEADER)
         t = self.start()
         rows = t.wait_for("Cash Expense Record", row=3)
         self.assertEqual(rows[0], " █" + "▄" * 75 + "█  ")
@@ -71,11 +72,11 @@ class Purslog(unittest.TestCase):
         self.assertEqual(rows[19], month + day + "$47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15))
         self.assertEqual(rows[21], "  Accept transaction?  ".ljust(27) + "  Press <y> key for YES  ".ljust(28) + "  Press <n> key for NO  ".ljust(25))
         self.assertEqual(rows[22], " " * 27 + "  or press <space> key   ".ljust(28) + "  or press <Enter> key  ".ljust(25))
-        self.assertFalse(os.path.exists(self.path("purslog.dat")))
+        self.assertEqual(self.read("purslog.dat"), HEADER)
         t.send("y")
         t.wait_for("Another transaction?", row=22)
         line = (month + day + "47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15)).encode()
-        self.assertEqual(self.read("purslog.dat"), line + b"\r\n")
+        self.assertEqual(self.read("purslog.dat"), HEADER + line + b"\r\n")
         t.send("n")
         self.assertEqual(t.wait_exit(), 0)
         t.assert_sane()
@@ -94,11 +95,21 @@ class Purslog(unittest.TestCase):
         self.assertIn("or press <Enter> key", rows[22])
         t.send("r")
         t.wait_gone("Press <q> key to quit")
+        for _ in range(5):
+            t.send("Enter")
+        t.wait_for("Accept transaction?", row=22)
+        t.send("y")
+        t.wait_for("Another transaction?", row=22)
+        # The first save starts the ledger with six header lines, the year in the first.
+        lines = self.read("purslog.dat").split(b"\r\n")
+        self.assertEqual(len(lines), 8)
+        self.assertEqual(lines[0][17:21], b"%d" % datetime.date.today().year)
+        self.assertEqual(len(lines[6]), 80)
+        t.send("y")
         t.send("Escape")  # restart at question 1: nothing changes on screen, no end
         t.send("C-c")
         self.assertEqual(t.wait_exit(), 0)
         t.assert_sane()
-        self.assertFalse(os.path.exists(self.path("purslog.dat")))
 
     def test_monochrome_option_with_new_year(self):
         first = b"Cash record year 1991, dollars"

@@ -322,7 +322,8 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
             return f;
         };
         ASSERT_TRUE(recorder::append_record(path, {date.month, date.day, amount, field(a.person, 27),
-                                                   field(a.item, 15), field(a.category, 15)})
+                                                   field(a.item, 15), field(a.category, 15)},
+                                           "06-01-2024")
                         .ok());
     }
     std::ifstream in(path, std::ios::binary);

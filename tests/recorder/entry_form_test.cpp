@@ -3,12 +3,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <vector>
 
+#include "recorder/expense_file.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
 
@@ -62,7 +64,13 @@ protected:
         }
     }
     const sk::Screen& last() const { return backend_.snapshots().back(); }
-    std::string expenses() const { return read(settings_.expense_file); }
+    // The records in the expense file, after the header the recorder gave the new file.
+    std::string expenses() const {
+        std::string bytes = read(settings_.expense_file);
+        const std::string header = recorder::new_ledger_header(console_.today());
+        EXPECT_EQ(bytes.substr(0, header.size()), header);
+        return bytes.substr(std::min(header.size(), bytes.size()));
+    }
 
     fs::path dir_;
     recorder::StartUp settings_;

@@ -71,7 +71,7 @@ class Append : public ExpenseFileTest, public ::testing::WithParamInterface<Appe
 TEST_P(Append, AddsTheLineAtTheEnd) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
-    sk::IoResult r = recorder::append_record(path_, kRecord);
+    sk::IoResult r = recorder::append_record(path_, kRecord, "03-05-1992");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(bytes(path_), GetParam().after);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -79,8 +79,8 @@ TEST_P(Append, AddsTheLineAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExpenseFile, Append,
-    ::testing::Values(AppendCase{"MissingFileIsCreated", std::nullopt, kLine},
-                      AppendCase{"EmptyFile", ""s, kLine},
+    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, recorder::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"EmptyFileGetsAHeader", ""s, recorder::new_ledger_header("03-05-1992") + kLine},
                       AppendCase{"AfterCrLfBothStay", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n" + kLine},
                       AppendCase{"OverAFinalEndMark", "h1\r\nh2\r\n\x1a"s, "h1\r\nh2\r\n" + kLine},
                       AppendCase{"OnlyAnEndMark", "\x1a"s, kLine},
@@ -89,19 +89,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
+    put(path_, "h\r\n");
     recorder::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
-    ASSERT_TRUE(recorder::append_record(path_, f).ok());
-    EXPECT_EQ(bytes(path_), " Ma    5 47.50a bit  emcat\r\n");
-    ASSERT_TRUE(recorder::append_record(path_, kRecord).ok());
-    EXPECT_EQ(bytes(path_), " Ma    5 47.50a bit  emcat\r\n" + kLine);
+    ASSERT_TRUE(recorder::append_record(path_, f, "03-05-1992").ok());
+    EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n");
+    ASSERT_TRUE(recorder::append_record(path_, kRecord, "03-05-1992").ok());
+    EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n" + kLine);
+}
+
+TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
+    std::string h = recorder::new_ledger_header("12-22-2026");
+    EXPECT_EQ(h.substr(17, 4), "2026");
+    std::size_t lines = 0;
+    for (std::size_t p = h.find("\r\n"); p != std::string::npos; p = h.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 6u);
+    EXPECT_EQ(h.find('\n'), h.find("\r\n") + 1);
+    // Listing a ledger the recorder started shows its first record on the first page.
+    ASSERT_TRUE(recorder::append_record(path_, kRecord, "12-22-2026").ok());
+    sk::DosReader in(path_);
+    for (int i = 0; i < 6; ++i) in.read_line();
+    EXPECT_EQ(in.read_line() + "\r\n", kLine);
 }
 
 TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
     std::string no_dir = (dir_ / "none" / "purslog.dat").string();
-    EXPECT_FALSE(recorder::append_record(no_dir, kRecord).ok());
+    EXPECT_FALSE(recorder::append_record(no_dir, kRecord, "03-05-1992").ok());
     EXPECT_FALSE(fs::exists(dir_ / "none"));
     fs::create_directory(path_);  // a directory where the file is expected
-    EXPECT_FALSE(recorder::append_record(path_, kRecord).ok());
+    EXPECT_FALSE(recorder::append_record(path_, kRecord, "03-05-1992").ok());
     EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_TRUE(fs::is_empty(path_));
 }
