@@ -15,7 +15,11 @@ parse_programs "$2" "$3"
 version=$4
 make_scratch "$1" purslog-package
 
-if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1; then
+# In a Makefile build tree cpack first makes the "preinstall" target, which builds the whole
+# project; from inside a test run that would race with the other tests. Naming a generator
+# without that target packages what is built, as `cmake --install` does.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" -D CPACK_CMAKE_GENERATOR=Ninja \
+        >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log"
     problem "cpack -G DEB failed"
     exit 1
