@@ -1,5 +1,7 @@
 #include "exporter/ledger.hpp"
 
+#include <algorithm>
+
 #include "recorder/amounts.hpp"
 #include "recorder/dates.hpp"
 #include "screenkit/dosfile.hpp"
@@ -49,14 +51,20 @@ int month_number(std::string_view letters) {
     return 0;
 }
 
-// The integer part reads as the user would read it: digits only, or a minus sign before
-// digits that are not all zero. Anything else the display read differently.
-bool reads_plainly(std::string_view integer_text) {
-    const std::string t = sk::trim_left(integer_text);
-    if (t.empty()) return true;
-    if (t[0] != '-') return all_digits(t);
-    const std::string_view digits = std::string_view(t).substr(1);
-    return all_digits(digits) && digits.find_first_not_of('0') != std::string_view::npos;
+// The amount as plain decimal text would give it: sign, digits without leading zeros, cents;
+// empty when the text is not a plain decimal ("1,234.00", "1e3.00").
+std::string plain_value(std::string_view text) {
+    std::string t = trim(text);
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) t.erase(0, 1);
+    if (t.size() < 3 || t[t.size() - 3] != '.') return {};
+    std::string digits = t.substr(0, t.size() - 3);
+    const std::string cents = t.substr(t.size() - 2);
+    if ((!digits.empty() && !all_digits(digits)) || !all_digits(cents)) return {};
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) digits = "0";
+    const bool zero = digits == "0" && cents == "00";
+    return (negative && !zero ? "-" : "") + digits + "." + cents;
 }
 
 }  // namespace
@@ -106,7 +114,7 @@ std::string display_amount(std::string_view field, std::string* warning) {
     for (char c : shown)
         if (c != '$' && c != ',') amount += c;
 
-    if (warning != nullptr && !reads_plainly(field.substr(0, field.size() - 3))) {
+    if (warning != nullptr && plain_value(field) != plain_value(amount)) {
         *warning = "the amount " + quoted(trim(field)) + " is exported as " + amount +
                    ", as the recorder showed it (" + shown + ")";
     }

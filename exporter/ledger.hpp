@@ -49,8 +49,9 @@ LineResult parse_record(std::string_view line, int year);
 
 // The amount the recorder showed for the amount field: the number reading of all but the
 // last three characters and the last three as the cents, without "$" and separators.
-// Empty when the field does not end in a point and two digits. warning is set when part of
-// the field before the cents was not read (the display ignored it: "1,234.00" shows $1.00).
+// Empty when the field does not end in a point and two digits. warning is set when that is
+// not the amount the field plainly reads as (the display ignored part of it: "1,234.00"
+// shows $1.00).
 std::string display_amount(std::string_view field, std::string* warning = nullptr);
 
 struct Problem {

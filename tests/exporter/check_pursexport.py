@@ -50,6 +50,8 @@ TRANSACTIONS = [
      ("2024-06-30", "7.07", 'Smith, "J"', "", "a;b", 'Smith, "J"', "expenses:a,b")),
     ((b" Aug   8", b"100.00", b"\x01 smile", b"!", b"\xe1x"),
      ("2024-08-08", "100.00", "\u263a smile", "!", "\u00dfx", "\u263a smile | !", "expenses:\u00dfx")),
+    ((b" Nov  11", b"-.50", b"Deposit back", b"bottles", b"food"),
+     ("2024-11-11", "-0.50", "Deposit back", "bottles", "food", "Deposit back | bottles", "expenses:food")),
     ((b" Sep   9", b"-1234567.89", b"Refund office", b"desk", b"office"),
      ("2024-09-09", "-1234567.89", "Refund office", "desk", "office", "Refund office | desk", "expenses:office")),
 ]

@@ -150,8 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "the amount \"1,234.00\" is exported as 1.00, as the recorder showed it ($1.00)"},
         GoodCase{"letters", line_of(" Mar   5", "abc.00", "a", "b", "c"), {2024, 3, 5, "0.00", "a", "b", "c"},
                  "the amount \"abc.00\" is exported as 0.00, as the recorder showed it ($0.00)"},
-        GoodCase{"minus_zero", line_of(" Mar   5", "-0.50", "a", "b", "c"), {2024, 3, 5, "0.50", "a", "b", "c"},
-                 "the amount \"-0.50\" is exported as 0.50, as the recorder showed it ($0.50)"},
+        GoodCase{"minus_zero", line_of(" Mar   5", "-0.50", "a", "b", "c"), {2024, 3, 5, "-0.50", "a", "b", "c"}, ""},
+        GoodCase{"minus_only", line_of(" Mar   5", "-.50", "a", "b", "c"), {2024, 3, 5, "-0.50", "a", "b", "c"}, ""},
+        GoodCase{"minus_zero_cents", line_of(" Mar   5", "-0.00", "a", "b", "c"), {2024, 3, 5, "0.00", "a", "b", "c"}, ""},
         GoodCase{"second_point", line_of(" Mar   5", "1.2.30", "a", "b", "c"), {2024, 3, 5, "1.30", "a", "b", "c"},
                  "the amount \"1.2.30\" is exported as 1.30, as the recorder showed it ($1.30)"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -285,7 +286,7 @@ TEST(ReadLedger, NeedsAYearOnlyForRecords) {
 
 // ---------------------------------------------------------------------------------------
 // Through the recorder: answers as typed, the record line built and appended as the form
-// does it, the file read back.
+// does it (the first append starts the file with its header), the file read back.
 
 struct Answers {
     const char* date;
@@ -305,11 +306,8 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
     };
     char dir[] = "/tmp/pursexport-test-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
+    // The recorder starts the file itself, header and year included.
     const std::string path = std::string(dir) + "/purslog.dat";
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << header("Cash expenses of 2024");
-    }
     std::vector<std::string> displays;
     for (const Answers& a : typed) {
         recorder::DateTexts date = recorder::convert_date(a.date, "06-01-2024");
