@@ -74,9 +74,11 @@ ledger and start a new year.
 The package also holds purshelp, the recorder's user guide, vellorix, a
 catalogue viewer, and pursexport, which turns purslog.dat into CSV or an
 hledger/ledger journal.")
+# CPack's dependency scan needs dpkg-shlibdeps (dpkg-dev) and file.
 find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
-mark_as_advanced(PURS_DPKG_SHLIBDEPS)
-if(PURS_DPKG_SHLIBDEPS)
+find_program(PURS_FILE file)
+mark_as_advanced(PURS_DPKG_SHLIBDEPS PURS_FILE)
+if(PURS_DPKG_SHLIBDEPS AND PURS_FILE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libncursesw6, libtinfo6")
