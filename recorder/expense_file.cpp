@@ -142,16 +142,17 @@ void list_expenses(sk::Console& console, const std::string& expense_file, int co
 }
 
 sk::IoResult new_year_rewrite(const std::string& expense_file, const std::string& today) {
-    // Only a file that is not there starts from empty header lines: one that exists but
-    // cannot be read is left alone rather than replaced by blanks.
+    // Only a file that is not there starts afresh, with the header of a new ledger: one
+    // that exists but cannot be read is left alone rather than replaced.
     struct stat st {};
     bool missing = false;
     if (::stat(expense_file.c_str(), &st) != 0) {
         if (errno != ENOENT) return {errno};
         missing = true;
     }
+    if (missing) return sk::replace_file(expense_file, new_ledger_header(today));
     std::string lines[kHeaderLines];
-    if (!missing) {
+    {
         sk::DosReader in(expense_file);
         if (!in.is_open()) return {errno != 0 ? errno : EIO};
         for (std::string& line : lines) line = read_line(in, std::string::npos);

@@ -138,10 +138,14 @@ class Listing(unittest.TestCase):
         self.assertEqual(os.listdir(self.dir), ["ledger", "purslog.dat"])  # no temporary left
         self.end(t, "C-c")
 
-    def test_new_year_without_a_ledger_writes_six_empty_lines(self):
-        t, _ = self.run_purslog(["NEW"])
+    def test_new_year_without_a_ledger_starts_one(self):
+        t, years = self.run_purslog(["NEW"])
         t.wait_for("Date was?")
-        self.assertEqual(self.read(self.dir), b"\r\n" * 6)
+        years.add(year())
+        lines = self.read(self.dir).split(b"\r\n")
+        self.assertEqual(len(lines), 7)
+        self.assertEqual(lines[6], b"")
+        self.assertIn(lines[0], [b"Cash expenses in " + y.encode() for y in years])
         self.end(t, "C-c")
 
     def test_new_year_that_fails_says_so_and_changes_nothing(self):

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"NoLineEndAtAll", "Cash expenses of 1991"s, "Cash expenses of 2025\r\n\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
-        NewYearCase{"MissingFile", std::nullopt, "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, recorder::new_ledger_header("01-02-2025")},
         NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
                     "Cash expenses of 2025\r\n" + kFiveMore},
         NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
