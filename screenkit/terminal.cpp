@@ -191,6 +191,13 @@ bool TerminalBackend::Impl::start(std::string& error) {
         return false;
     }
     set_term(screen_);
+    if (capability("cup").empty()) {  // a "dumb" terminal: a full screen cannot be drawn
+        endwin();
+        delscreen(screen_);
+        screen_ = nullptr;
+        error = std::string("the terminal type \"") + term + "\" cannot place the cursor";
+        return false;
+    }
     raw();
     noecho();
     nonl();

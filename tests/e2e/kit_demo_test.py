@@ -152,6 +152,14 @@ class KitDemo(unittest.TestCase):
         t.send("Up")
         t.wait_for("Keys:  -72", row=KEYS_ROW)
 
+    def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
+        t = Terminal(80, 25, name="kit")
+        self.addCleanup(t.close)
+        t.start(DEMO, term="dumb")
+        self.assertEqual(t.wait_exit(), 1)
+        t.wait_for('kit_demo: the terminal type "dumb" cannot place the cursor')
+        t.assert_sane()
+
     def test_not_a_terminal(self):
         result = subprocess.run([DEMO], stdin=subprocess.DEVNULL, capture_output=True)
         self.assertEqual(result.returncode, 1)
