@@ -46,11 +46,21 @@ std::string replaced(std::string_view s, char from, char to) {
     return out;
 }
 
-// Blanks (and NUL bytes, shown as blanks) at the ends removed, runs inside made one.
+// Journal text: NUL (shown as a blank) and 255 (a no-break space, which hledger reads as a
+// blank) become blanks; ";" (a comment in hledger) becomes ",".
+std::string journal_text(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c == '\0' || c == '\xff') c = ' ';
+        if (c == ';') c = ',';
+    }
+    return out;
+}
+
+// Blanks at the ends removed, runs inside made one.
 std::string squeezed(std::string_view s) {
     std::string out;
     for (char c : s) {
-        if (c == '\0') c = ' ';
         if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
         out += c;
     }
@@ -126,8 +136,14 @@ std::optional<std::string> valid_account_prefix(std::string_view prefix) {
 }
 
 std::string journal_description(const Record& r) {
-    const std::string person = replaced(replaced(r.person, ';', ','), '|', '/');
-    const std::string item = replaced(replaced(r.item, ';', ','), '|', '/');
+    auto text = [](std::string_view field) {
+        std::string t = replaced(journal_text(field), '|', '/');
+        const std::size_t first = t.find_first_not_of(' ');
+        if (first == std::string::npos) return std::string();
+        return t.substr(first, t.find_last_not_of(' ') - first + 1);
+    };
+    const std::string person = text(r.person);
+    const std::string item = text(r.item);
     std::string d = person.empty() ? item : item.empty() ? person : person + " | " + item;
 
     const std::size_t start = d.find_first_not_of("*! ");
@@ -143,7 +159,7 @@ std::string journal_description(const Record& r) {
 std::string journal_account(std::string_view prefix, std::string_view category) {
     std::string account;
     std::size_t start = 0;
-    const std::string text = replaced(category, ';', ',');
+    const std::string text = journal_text(category);
     for (;;) {
         const std::size_t colon = text.find(':', start);
         const std::string segment =

@@ -29,12 +29,13 @@ std::optional<std::string> valid_account_prefix(std::string_view prefix);
 
 // The payee line's description: the person, " | " and the item (hledger's payee and note),
 // or the one that is not empty. ";" becomes "," and "|" inside a text becomes "/" (both
-// are markup there); a leading "*" or "!" (a status mark) is dropped and a leading
-// "(...)" (a transaction code) becomes "[...]".
+// are markup there), a no-break space (255) a blank; a leading "*" or "!" (a status mark)
+// is dropped and a leading "(...)" (a transaction code) becomes "[...]".
 std::string journal_description(const Record& r);
 
 // The category as an account under the prefix: prefix:category, its ":" kept as
-// sub-accounts (empty ones dropped), blanks collapsed, ";" as ","; prefix:uncategorised
+// sub-accounts (empty ones dropped), blanks (and no-break spaces) collapsed, ";" as ",";
+// prefix:uncategorised
 // when empty. The result is UTF-8.
 std::string journal_account(std::string_view prefix, std::string_view category);
 

@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"! * Bang", "", "Bang"},
                       DescriptionCase{"(unknown)", "lunch (2)", "[unknown] | lunch (2)"},
                       DescriptionCase{"", "(open", "[open"},
+                      // hledger reads a no-break space as a blank.
+                      DescriptionCase{"\xff(a)", "", "[a]"},
+                      DescriptionCase{"a\xff", "\xff" "b", "a | b"},
                       DescriptionCase{"Caf\x82", "\x01", "Caf\u00e9 | \u263a"}));
 
 struct AccountCase {
@@ -122,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Two blanks would end the account name.
                       AccountCase{"car  repair", "expenses:car repair"},
                       AccountCase{std::string("a \0 b", 5), "expenses:a b"},
+                      AccountCase{"a \xff b\xff", "expenses:a b"},
                       AccountCase{"car:fuel", "expenses:car:fuel"},
                       AccountCase{":a::b :", "expenses:a:b"},
                       AccountCase{":", "expenses:uncategorised"},
