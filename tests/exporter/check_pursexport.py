@@ -50,6 +50,9 @@ TRANSACTIONS = [
      ("2024-06-30", "7.07", 'Smith, "J"', "", "a;b", 'Smith, "J"', "expenses:a,b")),
     ((b" Aug   8", b"100.00", b"\x01 smile", b"!", b"\xe1x"),
      ("2024-08-08", "100.00", "\u263a smile", "!", "\u00dfx", "\u263a smile | !", "expenses:\u00dfx")),
+    # hledger reads a no-break space (255) as a blank: before a code, or two in an account.
+    ((b" May  15", b"3.00", b"\xff(cash) tips", b"", b"a\xff\xffb"),
+     ("2024-05-15", "3.00", "\u00a0(cash) tips", "", "a\u00a0\u00a0b", "[cash] tips", "expenses:a b")),
     ((b" Nov  11", b"-.50", b"Deposit back", b"bottles", b"food"),
      ("2024-11-11", "-0.50", "Deposit back", "bottles", "food", "Deposit back | bottles", "expenses:food")),
     ((b" Sep   9", b"-1234567.89", b"Refund office", b"desk", b"office"),
