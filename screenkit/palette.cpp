@@ -33,7 +33,8 @@ long distance(std::uint32_t a, std::uint32_t b) {
 
 // Pair numbers: in the 8 and 16 colour modes (curses fg ^ 7) * 8 + curses bg, which puts
 // light grey on black at pair 0 and needs 64 or 128 pairs; with 256 colours 1 + PC fg * 8
-// + PC bg (pairs 1-128), since pair 0's colours are not the VGA ones there.
+// + PC bg (pairs 1-128), leaving pair 0 to the terminal's default colours, which are
+// never drawn with but are what curses resets to after each update (the shortest reset).
 short pair_number(int pc_fg, int pc_bg, ColourMode mode) {
     if (mode == ColourMode::k256) return static_cast<short>(1 + pc_fg * 8 + pc_bg);
     int fg = curses_colour(pc_fg) | (mode == ColourMode::k16 ? pc_fg & 8 : 0);
@@ -56,6 +57,12 @@ int xterm_colour(int pc) {
     return nearest[pc & 15];
 }
 
+int colour_256(int pc) {
+    pc &= 15;
+    if (pc == 6) return xterm_colour(6);
+    return curses_colour(pc & 7) | (pc & 8);
+}
+
 ColourMode choose_colour_mode(int colours, int pairs, const char* no_color) {
     if (no_color != nullptr && no_color[0] != '\0') return ColourMode::kMono;
     if (colours >= 256 && pairs >= 129) return ColourMode::k256;
@@ -73,7 +80,7 @@ std::vector<ColourPair> colour_pairs(ColourMode mode) {
             short number = pair_number(fg, bg, mode);
             if (number == 0) continue;
             if (mode == ColourMode::k256) {
-                pairs.push_back({number, static_cast<short>(xterm_colour(fg)), static_cast<short>(xterm_colour(bg))});
+                pairs.push_back({number, static_cast<short>(colour_256(fg)), static_cast<short>(colour_256(bg))});
             } else {
                 short cfg = static_cast<short>(curses_colour(fg) | (fg & 8));
                 pairs.push_back({number, cfg, static_cast<short>(curses_colour(bg))});

@@ -12,7 +12,7 @@ enum class ColourMode {
     kMono,   // no colour: attributes shown as a monochrome display adapter shows them
     k8,      // 8 colours; the intensity bit as bold
     k16,     // 16 colours; bright foregrounds as colours 8-15
-    k256,    // 256 colours; the VGA palette's nearest xterm colours
+    k256,    // 256 colours: the terminal's 16 colours, but brown as its nearest xterm colour
 };
 
 // The mode for a terminal with this many colours and colour pairs; no_color is the
@@ -50,8 +50,14 @@ constexpr int curses_colour(int pc) {
     return kSwap[pc & 7];
 }
 
-// The xterm 256-colour index nearest to a VGA colour (0-15); only the fixed colour cube
-// and grey ramp (16-255) are used, since terminals let users change 0-15.
+// The xterm 256-colour index nearest to a VGA colour (0-15), from the fixed colour cube
+// and grey ramp (16-255).
 int xterm_colour(int pc);
+
+// The colour a PC colour (0-15) is drawn in on a 256-colour terminal. The terminal's own
+// 16 colours (whose codes are a third as long as the cube's, which keeps each typed key
+// under 40 bytes) for all but brown, which terminals show as dark yellow: there the
+// cube's AA5500-like 130.
+int colour_256(int pc);
 
 }  // namespace sk

@@ -212,6 +212,9 @@ bool TerminalBackend::Impl::start(std::string& error) {
     if (mode != ColourMode::kMono) {
         start_color();
         mode = choose_colour_mode(COLORS, COLOR_PAIRS, no_color);
+        // Every cell is drawn with a pair of its own there, so pair 0 may be the
+        // terminal's default colours, the cheapest for curses to reset to.
+        if (mode == ColourMode::k256) use_default_colors();
         for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
     }
 

@@ -60,8 +60,9 @@ class KitDemo(unittest.TestCase):
     def test_colours_reach_the_terminal(self):
         t = self.open()
         top = t.screen(colours=True)[0]
-        self.assertIn("38;5;227", top)  # yellow (FFFF55) half blocks
-        self.assertIn("48;5;124", top)  # on red (AA0000)
+        # Yellow half blocks on red, in the terminal's own bright yellow and red.
+        self.assertIn("\x1b[93m\x1b[41m\u2584", top)
+        self.assertIn("\x1b[31m\x1b[40m\u2588", top)
 
     def test_no_color_is_a_monochrome_display(self):
         t = self.open(env={"NO_COLOR": "1"})

@@ -68,7 +68,7 @@ TEST(Palette, EveryAttributeGetsItsColoursInEachMode) {
             CellStyle s = cell_style(static_cast<std::uint8_t>(a), mode);
             std::pair<int, int> want;
             if (mode == ColourMode::k256) {
-                want = {xterm_colour(fg), xterm_colour(bg)};
+                want = {colour_256(fg), colour_256(bg)};
             } else {
                 int cfg = curses_colour(fg) | (mode == ColourMode::k16 ? fg & 8 : 0);
                 want = {cfg, curses_colour(bg)};
@@ -86,7 +86,10 @@ TEST(Palette, ColourExamples) {
     EXPECT_EQ(colours_of(cell_style(0x4E, ColourMode::k8), ColourMode::k8), std::make_pair(3, 1));
     EXPECT_TRUE(cell_style(0x4E, ColourMode::k8).bold);
     EXPECT_EQ(colours_of(cell_style(0x4E, ColourMode::k16), ColourMode::k16), std::make_pair(11, 1));
-    EXPECT_EQ(colours_of(cell_style(0x4E, ColourMode::k256), ColourMode::k256), std::make_pair(227, 124));
+    EXPECT_EQ(colours_of(cell_style(0x4E, ColourMode::k256), ColourMode::k256), std::make_pair(11, 1));
+    // brown is drawn in the cube's 130, not the terminal's dark yellow
+    EXPECT_EQ(colours_of(cell_style(0x06, ColourMode::k256), ColourMode::k256), std::make_pair(130, 0));
+    EXPECT_EQ(colours_of(cell_style(0x60, ColourMode::k256), ColourMode::k256), std::make_pair(0, 130));
     // light grey on black is curses' own pair 0 where it is white on black
     EXPECT_EQ(cell_style(0x07, ColourMode::k16).pair, 0);
     EXPECT_EQ(cell_style(0x07, ColourMode::k8).pair, 0);
