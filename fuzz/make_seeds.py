@@ -54,7 +54,7 @@ def answers():
 
 def keys():
     seqs = [b"aZ\r\n\x7f\x08\t\x03\x00", "é█₧".encode(), b"\x1b[A\x1b[B\x1b[C\x1b[D",
-            b"\x1bOP\x1bOQ\x1b[15~\x1b[24~", b"\x1b[1;5C\x1b[1;3A\x1b[3;2~", b"\x1b[[A\x1b[[E",
+            b"\x1bOP\x1bOQ\x1b[15~\x1b[24~", b"\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~", b"\x1b[1;5C\x1b[1;3A\x1b[3;2~", b"\x1b[[A\x1b[[E",
             b"\x1b\xfe\x19x", b"\x1b[\xfe\x19", b"\x1b\x1b[A", b"\x1bx\x1bQ", b"\x1b[27;5;97~\x1b[97;5u",
             b"\x1b[M abc", b"\x1b[" + b"1" * 40 + b"~q", b"\xe2\x96\xfe\x64\x88"]
     seeds = [bytes([opt]) + s for opt in (0, 4) for s in seqs]
