@@ -1,8 +1,9 @@
 // recorder::expand_abbreviation over an arbitrary abbreviations file and answer.
 // A look-up must give what a model of the record reading gives and leave the file as it
 // was; a definition must add exactly one record line (letter, blank, code, blank, text,
-// CR LF, with no NUL, CR, LF or 26 inside it) at the end of the file or over its final
-// 26, change no byte before it, and be found by a look-up as the model finds it.
+// CR LF, with no NUL, CR, LF or 26 inside it) at the end of the file or over the 26s that
+// close it (after CR LF when the last line had no line end), change no byte before it,
+// and be found by a look-up as the model finds it.
 //
 // Input: byte 0 picks the field letter (bits 0-1: p, i, c, p) and whether the file is
 // missing (bit 2); byte 1 is the length n of the answer that follows; the rest is the file.
@@ -99,8 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
 
     FUZZ_CHECK(result.ok(), "a definition failed: " + result.message());
+    // The end marks that close the file are written over; a last line without a line end
+    // gets CR LF before the new record.
     std::string kept = before;
-    if (!kept.empty() && kept.back() == '\x1a') kept.pop_back();
+    while (!kept.empty() && kept.back() == '\x1a') kept.pop_back();
+    if (!kept.empty() && kept.back() != '\r' && kept.back() != '\n') kept += "\r\n";
     FUZZ_CHECK(after.size() > kept.size() && after.compare(0, kept.size(), kept) == 0,
                "a definition changed bytes already in the file: before " + fuzz::show(before) + ", after " +
                    fuzz::show(after));

@@ -112,15 +112,34 @@ IoResult append_dos(const std::string& path, std::string_view bytes) {
         ::close(fd);
         return {EISDIR};
     }
+    // The text goes over the end marks that close the file, and after a line end: a last
+    // line that has none gets CR LF first, so that the new line is not glued onto it.
     const off_t size = st.st_size;
     off_t at = size;
-    char last = 0;
-    if (size > 0 && ::pread(fd, &last, 1, size - 1) == 1 && last == kEndOfFile) at = size - 1;
+    char tail[512];
+    char before = '\n';
+    while (at > 0) {
+        const off_t chunk = at < static_cast<off_t>(sizeof tail) ? at : static_cast<off_t>(sizeof tail);
+        if (::pread(fd, tail, static_cast<std::size_t>(chunk), at - chunk) != chunk) break;
+        off_t i = chunk;
+        while (i > 0 && tail[i - 1] == kEndOfFile) --i;
+        at -= chunk - i;
+        if (i > 0) {
+            before = tail[i - 1];
+            break;
+        }
+    }
+    std::string text;
+    if (before != '\r' && before != '\n') text = "\r\n";
+    text += bytes;
 
-    if (!write_all_at(fd, bytes, at) || ::fsync(fd) != 0) {
+    const off_t end = at + static_cast<off_t>(text.size());
+    if (!write_all_at(fd, text, at) || (end < size && ::ftruncate(fd, end) != 0) || ::fsync(fd) != 0) {
         int e = errno;
-        // Put the file back: drop what was added and restore the end mark it had.
-        if (::ftruncate(fd, at) == 0 && at < size) write_all_at(fd, std::string_view(&last, 1), at);
+        // Put the file back: drop what was added and restore the end marks it had.
+        if (::ftruncate(fd, at) == 0 && at < size) {
+            write_all_at(fd, std::string(static_cast<std::size_t>(size - at), kEndOfFile), at);
+        }
         ::fsync(fd);
         ::close(fd);
         return {e};

@@ -47,8 +47,9 @@ struct IoResult {
     std::string message() const;  // the system's wording of the error
 };
 
-// Adds the bytes at the end of the file, over its last byte when that byte is 26; a
-// missing file is created. On a failed or short write the file is put back as it was.
+// Adds the bytes at the end of the file, over the bytes 26 that end it; after a last line
+// without a line end, CR LF comes first. A missing file is created. On a failed or short
+// write the file is put back as it was.
 IoResult append_dos(const std::string& path, std::string_view bytes);
 
 // Writes the bytes to a temporary file beside the file and renames it over the file,

@@ -146,10 +146,12 @@ TEST_F(Abbreviations, DefinitionGoesOverAFinalEndMark) {
     EXPECT_EQ(expand('p', "p"), "Postmaster");
 }
 
-TEST_F(Abbreviations, DefinitionKeepsEveryByteAlreadyThere) {
+TEST_F(Abbreviations, DefinitionAfterALastLineWithoutLineEndGoesOnANewLine) {
     write("i s stamps");  // no line end, no end mark
     EXPECT_EQ(expand('c', "o/office"), "office");
-    EXPECT_EQ(bytes(), "i s stampsc o office\r\n");
+    EXPECT_EQ(bytes(), "i s stamps\r\nc o office\r\n");
+    EXPECT_EQ(expand('i', "s"), "stamps");
+    EXPECT_EQ(expand('c', "o"), "office");
 }
 
 TEST_F(Abbreviations, SecondDefinitionIsWrittenButNeverFound) {

@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"AfterCrLfBothStay", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n" + kLine},
                       AppendCase{"OverAFinalEndMark", "h1\r\nh2\r\n\x1a"s, "h1\r\nh2\r\n" + kLine},
                       AppendCase{"OnlyAnEndMark", "\x1a"s, kLine},
-                      AppendCase{"OnlyTheLastEndMark", "h\x1a\r\n\x1a\x1a"s, "h\x1a\r\n\x1a" + kLine},
-                      AppendCase{"AfterAnUnendedLineNothingChanges", "h1\r\nh2"s, "h1\r\nh2" + kLine}),
+                      AppendCase{"EveryClosingEndMark", "h\x1a\r\n\x1a\x1a"s, "h\x1a\r\n" + kLine},
+                      AppendCase{"AfterAnUnendedLineOnANewLine", "h1\r\nh2"s, "h1\r\nh2\r\n" + kLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {

@@ -78,9 +78,24 @@ TEST_F(DosFile, AppendCreatesKeepsCrLfAndWritesOverAFinalEndMark) {
     put("h\r\n\x1a");
     ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
     EXPECT_EQ(bytes(), "h\r\nr\r\n");
-    put("\x1a\x1a");  // only the last byte is replaced
+    put("h\r\n\x1a\x1a\x1a");  // every end mark that closes the file
     ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
-    EXPECT_EQ(bytes(), "\x1ar\r\n");
+    EXPECT_EQ(bytes(), "h\r\nr\r\n");
+    put(std::string(1000, '\x1a'));
+    ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
+    EXPECT_EQ(bytes(), "r\r\n");
+}
+
+TEST_F(DosFile, AppendAfterALastLineWithoutLineEndStartsANewLine) {
+    put("h1\r\nh2");
+    ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
+    EXPECT_EQ(bytes(), "h1\r\nh2\r\nr\r\n");
+    put("h1\nh2\x1a");
+    ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
+    EXPECT_EQ(bytes(), "h1\nh2\r\nr\r\n");
+    put("h1\n");  // a line end written on Linux counts as one
+    ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
+    EXPECT_EQ(bytes(), "h1\nr\r\n");
 }
 
 TEST_F(DosFile, FailedAppendIsReportedAndChangesNothing) {
