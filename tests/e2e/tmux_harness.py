@@ -247,13 +247,26 @@ def _stty():
     return subprocess.run(["stty", "-g"], capture_output=True, text=True).stdout.strip()
 
 
+# Keys typed after the program has ended reach the wrapper through the terminal's own
+# signals: Ctrl-C, Ctrl-\ and Ctrl-Z must neither end nor stop it. The program gets the
+# default actions back.
+_TTY_SIGNALS = (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP)
+
+
+def _default_tty_signals():
+    for s in _TTY_SIGNALS:
+        signal.signal(s, signal.SIG_DFL)
+
+
 def _wrap(directory, cwd, argv):
     """Inside the pane: runs the program, records what the tests check, stays open."""
+    for s in _TTY_SIGNALS:
+        signal.signal(s, signal.SIG_IGN)
     _write(directory, "stty_before", _stty())
     try:
         env = dict(os.environ)
         env.pop("PYTHONCOERCECLOCALE", None)
-        child = subprocess.Popen(argv, cwd=cwd, env=env)
+        child = subprocess.Popen(argv, cwd=cwd, env=env, preexec_fn=_default_tty_signals)
     except OSError as e:
         _write(directory, "pid", "0")
         _write(directory, "stty_after", _stty())
@@ -262,7 +275,6 @@ def _wrap(directory, cwd, argv):
         return
     _write(directory, "pid", str(child.pid))
     code = child.wait()
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
     _write(directory, "stty_after", _stty())
     _write(directory, "status", str(code if code >= 0 else 128 - code))
     while True:
