@@ -1,0 +1,113 @@
+"""purslog ended by SIGTERM, SIGHUP, SIGINT or a typed Ctrl-C at every kind of prompt:
+each of the five questions (with an answer half typed), the accept, another-transaction
+and redo-or-quit dialogs, and the listing's page prompt. Every time the terminal is as it
+was (modes, cursor, main screen), the screen is left cleared, the exit status is the
+signal's (0 for an interrupt, as for the end of a run), and both files hold exactly what
+was accepted or defined before the signal."""
+
+import os
+import shutil
+import signal
+import tempfile
+import unittest
+
+from ledger_model import ABBREVIATIONS, HEADER, Form, record
+from tmux_harness import Terminal
+
+PURSLOG = os.environ["PURS_PURSLOG"]
+
+# The answers typed on the way to the prompt; the person is a new code.
+ANSWERS = ["3/5", "12.5", "x/Xavier", "s", "o"]
+LINE = record("3/5", "12.5", "Xavier", "stamps", "office")
+X_CODE = b"p x Xavier\r\n"
+
+# How the program is ended, and the exit status that follows.
+WAYS = [("SIGTERM", signal.SIGTERM, 128 + signal.SIGTERM),
+        ("SIGHUP", signal.SIGHUP, 128 + signal.SIGHUP),
+        ("SIGINT", signal.SIGINT, 0),
+        ("Ctrl-C", None, 0)]
+
+
+def ledger(n):
+    return HEADER + b"".join(record("1/%d" % (d % 28 + 1), "%d.00" % d, "Corner Grocer", "Food",
+                                    "Household") + b"\r\n" for d in range(n))
+
+
+def to_question(n, half):
+    """Answers questions 1 to n, then types half an answer to question n + 1."""
+    def go(form):
+        form.answers(ANSWERS[:n])
+        form.t.type(half)
+        form.wait(lambda rows: half in rows[5 + 2 * n], "the half answer")
+    return go
+
+
+def to_accept(form):
+    form.answers(ANSWERS)
+
+
+def to_another(form):
+    form.answers(ANSWERS)
+    form.accept()
+
+
+def to_redo(form):
+    form.answers(ANSWERS)
+    form.refuse()
+
+
+# (prompt, how to get there, purslog's words, what the ledger holds then, the codes added)
+PROMPTS = [
+    ("question 1", to_question(0, "3/"), [], b"", b""),
+    ("question 2", to_question(1, "12"), [], b"", b""),
+    ("question 3", to_question(2, "x/Xa"), [], b"", b""),
+    ("question 4", to_question(3, "st"), [], b"", X_CODE),
+    ("question 5", to_question(4, "of"), [], b"", X_CODE),
+    ("accept dialog", to_accept, [], b"", X_CODE),
+    ("another-transaction dialog", to_another, [], LINE + b"\r\n", X_CODE),
+    ("redo-or-quit dialog", to_redo, [], b"", X_CODE),
+    ("page prompt of the listing",
+     lambda form: form.t.wait_for("Press any key to continue", row=24), ["list"], b"", b""),
+]
+
+
+class Signals(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="signals-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+
+    def test_every_prompt_every_way_out(self):
+        before = ledger(25)  # two pages in the listing
+        for prompt, reach, words, added, codes in PROMPTS:
+            for way, signum, status in WAYS:
+                with self.subTest(prompt=prompt, way=way):
+                    self.write("purslog.dat", before)
+                    self.write("purslog.brf", ABBREVIATIONS)
+                    with Terminal(80, 25, name="signals") as t:
+                        t.start(PURSLOG, words, cwd=self.dir)
+                        reach(Form(t))
+                        if signum is None:
+                            t.send("C-c")
+                        else:
+                            t.signal(signum)
+                        self.assertEqual(t.wait_exit(), status)
+                        t.assert_sane()
+                        self.assertEqual(t.screen(), [" " * 80] * 25)
+                    self.assertEqual(self.read("purslog.dat"), before + added)
+                    self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS + codes)
+                    self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
