@@ -13,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from ledger_model import (ABBREVIATIONS, HEADER, Form, another_shown, asked, check_ledger,
+from ledger_model import (ABBREVIATIONS, HEADER, Form, check_ledger,
                           fresh_form, record, row21, years_now)
 from tmux_harness import Terminal
 
@@ -107,8 +107,13 @@ class Faults(unittest.TestCase):
             self.skipTest("nobody cannot run purslog in %s: %s" % (self.dir, probe.stderr.decode().strip()))
         return words
 
-    def failure(self, t, rows, what, name, reason):
-        self.assertEqual(rows[20], row21("%s NOT SAVED in %s: %s" % (what, name, reason)), t.dump(rows))
+    def shows_on_row21(self, t, text):
+        """Waits for row 21 to read text (a screen update may reach the terminal in parts:
+        a row above may show before row 21 does)."""
+        return t.wait_until(lambda rows: rows[20] == row21(text), "row 21 to read %r" % text)
+
+    def failure(self, t, what, name, reason):
+        return self.shows_on_row21(t, "%s NOT SAVED in %s: %s" % (what, name, reason))
 
     def end(self, t):
         t.send("n")
@@ -132,20 +137,20 @@ class Faults(unittest.TestCase):
         form.another()
         form.wait(fresh_form, "a fresh form")
         for n, answer in enumerate(SECOND[:3]):
-            rows = form.answer(n, answer)
-        self.failure(t, rows, "Code x", "purslog.brf", TOO_LARGE)
+            form.answer(n, answer)
+        self.failure(t, "Code x", "purslog.brf", TOO_LARGE)
         for n, answer in enumerate(SECOND[3:], 3):
             rows = form.answer(n, answer)
         self.assertEqual(rows[19].encode("cp437")[23:50], b"   Xavier".ljust(27))  # the answer is still expanded
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", TOO_LARGE)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", TOO_LARGE)
         self.assertEqual(self.read(self.dat), saved)
         self.assertEqual(self.read(self.brf), codes)
 
         # The user moves the full ledger aside: the next record starts a new one.
         os.rename(self.dat, self.dat + ".1991")
         form.another("Space")
-        rows = form.answers(FIRST)
+        form.answers(FIRST)
         rows = form.accept("C")
         self.assertEqual(rows[20], " " * 80)
         lines = check_ledger(self.read(self.dat), years_now())
@@ -159,8 +164,8 @@ class Faults(unittest.TestCase):
         self.write(self.brf, ABBREVIATIONS)
         t, form = self.start(limit_blocks=1)
         form.answers(FIRST)
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", TOO_LARGE)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", TOO_LARGE)
         self.assertEqual(self.read(self.dat), ledger)
         self.end(t)
 
@@ -168,8 +173,8 @@ class Faults(unittest.TestCase):
         ledger = b"Cash expenses of 1991, " + b"x" * 600 + HEADER[30:] + FIRST_LINE + b"\r\n"
         self.write(self.dat, ledger)
         t, form = self.start(["NEW"], limit_blocks=1)
-        rows = form.wait(fresh_form, "the form")
-        self.assertEqual(rows[20], row21("New year NOT started, purslog.dat unchanged: " + TOO_LARGE))
+        form.wait(fresh_form, "the form")
+        self.shows_on_row21(t, "New year NOT started, purslog.dat unchanged: " + TOO_LARGE)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.dat"])  # no temporary file left
         t.send("Escape")
@@ -186,12 +191,12 @@ class Faults(unittest.TestCase):
         t, form = self.start(unprivileged=True)
         form.wait(fresh_form, "the form")
         for n, answer in enumerate(SECOND[:3]):
-            rows = form.answer(n, answer)
-        self.failure(t, rows, "Code x", "purslog.brf", DENIED)
+            form.answer(n, answer)
+        self.failure(t, "Code x", "purslog.brf", DENIED)
         for n, answer in enumerate(SECOND[3:], 3):
             form.answer(n, answer)
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", DENIED)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", DENIED)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(self.read(self.brf), ABBREVIATIONS)
 
@@ -212,12 +217,12 @@ class Faults(unittest.TestCase):
         t, form = self.start(unprivileged=True, read_only_dir=True)
         form.wait(fresh_form, "the form")
         for n, answer in enumerate(SECOND[:3]):
-            rows = form.answer(n, answer)
-        self.failure(t, rows, "Code x", "purslog.brf", DENIED)
+            form.answer(n, answer)
+        self.failure(t, "Code x", "purslog.brf", DENIED)
         for n, answer in enumerate(SECOND[3:], 3):
             form.answer(n, answer)
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", DENIED)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", DENIED)
         self.assertEqual(os.listdir(self.dir), [])
 
         os.chmod(self.dir, 0o755)
@@ -235,15 +240,15 @@ class Faults(unittest.TestCase):
         self.write(self.dat, ledger)
         self.write(self.brf, ABBREVIATIONS)
         t, form = self.start(["NEW"], unprivileged=True, read_only_dir=True)
-        rows = form.wait(fresh_form, "the form")
-        notice = row21("New year NOT started, purslog.dat unchanged: " + DENIED)
-        self.assertEqual(rows[20], notice)
+        form.wait(fresh_form, "the form")
+        notice = "New year NOT started, purslog.dat unchanged: " + DENIED
+        self.shows_on_row21(t, notice)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
         # The ledger itself is still writable: transactions go on being saved.
         form.answers(FIRST)
         rows = form.accept()
-        self.assertEqual(rows[20], notice)  # until the form is cleared
+        self.assertEqual(rows[20], row21(notice))  # until the form is cleared
         self.assertEqual(self.read(self.dat), ledger + FIRST_LINE + b"\r\n")
         self.end(t)
 
@@ -253,12 +258,12 @@ class Faults(unittest.TestCase):
         t, form = self.start()
         form.wait(fresh_form, "the form")
         for n, answer in enumerate(SECOND[:3]):
-            rows = form.answer(n, answer)
-        self.failure(t, rows, "Code x", "purslog.brf", IS_DIR)
+            form.answer(n, answer)
+        self.failure(t, "Code x", "purslog.brf", IS_DIR)
         for n, answer in enumerate(SECOND[3:], 3):
             form.answer(n, answer)
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", IS_DIR)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", IS_DIR)
         self.assertTrue(os.path.isdir(self.dat) and os.path.isdir(self.brf))
 
         os.rmdir(self.dat)
@@ -304,12 +309,12 @@ class Faults(unittest.TestCase):
         t, form = self.start()
         form.wait(fresh_form, "the form")
         for n, answer in enumerate(SECOND[:3]):
-            rows = form.answer(n, answer)
-        self.failure(t, rows, "Code x", "purslog.brf", NO_SPACE)
+            form.answer(n, answer)
+        self.failure(t, "Code x", "purslog.brf", NO_SPACE)
         for n, answer in enumerate(SECOND[3:], 3):
             form.answer(n, answer)
-        rows = form.accept()
-        self.failure(t, rows, "Transaction", "purslog.dat", NO_SPACE)
+        form.accept()
+        self.failure(t, "Transaction", "purslog.dat", NO_SPACE)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(self.read(self.brf), codes)
 
@@ -329,8 +334,8 @@ class Faults(unittest.TestCase):
         self.write(self.dat, ledger)
         self.fill()
         t, form = self.start(["NEW"])
-        rows = form.wait(fresh_form, "the form")
-        self.assertEqual(rows[20], row21("New year NOT started, purslog.dat unchanged: " + NO_SPACE))
+        form.wait(fresh_form, "the form")
+        self.shows_on_row21(t, "New year NOT started, purslog.dat unchanged: " + NO_SPACE)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["filler", "purslog.dat"])
         t.send("C-c")
