@@ -495,6 +495,14 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
         console.cursor_on();
         backend->show(console.screen());
     }
+    // The terminal goes back to its own modes, where Ctrl-C, Ctrl-\ and Ctrl-Z are
+    // signals again, some time before the process is gone: a key typed in that moment
+    // must neither kill nor stop a program that is already leaving. Blocked, those
+    // signals end with the process.
+    sigset_t keyboard;
+    sigemptyset(&keyboard);
+    for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&keyboard, s);
+    sigprocmask(SIG_BLOCK, &keyboard, nullptr);
     backend.reset();
     if (failure) std::rethrow_exception(failure);
     if (sig == SIGTERM || sig == SIGHUP) {

@@ -36,7 +36,7 @@ private:
 // Runs a program on the terminal: body draws and reads keys through the console. Whether
 // body returns or the user interrupts, the run ends with a cleared screen and a visible
 // cursor, and the terminal is restored; a terminating signal is then raised again.
-// Returns the exit code.
+// Returns the exit code, with SIGINT, SIGQUIT and SIGTSTP blocked: the process is leaving.
 int run_on_terminal(const char* program, void (*body)(Console&, void*), void* context);
 
 template <typename F>

@@ -3,16 +3,19 @@ each of the five questions (with an answer half typed), the accept, another-tran
 and redo-or-quit dialogs, and the listing's page prompt. Every time the terminal is as it
 was (modes, cursor, main screen), the screen is left cleared, the exit status is the
 signal's (0 for an interrupt, as for the end of a run), and both files hold exactly what
-was accepted or defined before the signal."""
+was accepted or defined before the signal. And the keys that are signals in the
+terminal's own modes, typed just as the program leaves, do not end it differently."""
 
 import os
 import shutil
 import signal
+import subprocess
 import tempfile
+import time
 import unittest
 
 from ledger_model import ABBREVIATIONS, HEADER, Form, record
-from tmux_harness import Terminal
+from tmux_harness import TMUX, Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 
@@ -107,6 +110,34 @@ class Signals(unittest.TestCase):
                     self.assertEqual(self.read("purslog.dat"), before + added)
                     self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS + codes)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
+
+    def test_keys_typed_while_the_program_leaves(self):
+        # The terminal gets its own modes back a moment before the process is gone; in
+        # that moment Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals, and must not
+        # kill the program (status 130, or 131 with a core) or stop it.
+        self.write("purslog.dat", HEADER)
+        self.write("purslog.brf", ABBREVIATIONS)
+        for key in ("C-c", "C-\\", "C-z"):
+            for delay in (0, 0.001, 0.002, 0.004, 0.008):
+                with self.subTest(key=key, delay=delay):
+                    with Terminal(80, 25, name="signals") as t:
+                        t.start(PURSLOG, cwd=self.dir)
+                        Form(t).answers(["", "", "", "", ""])
+                        ending = send_async(t, "x")  # not a key of the accept dialog
+                        time.sleep(delay)
+                        t.send(key)
+                        ending.wait()
+                        self.assertEqual(t.wait_exit(), 0)
+                        t.assert_sane()
+                    self.assertEqual(self.read("purslog.dat"), HEADER)
+
+
+def send_async(t, *keys):
+    """tmux send-keys started, not waited for."""
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
+                            + list(keys), env=env)
 
 
 if __name__ == "__main__":
