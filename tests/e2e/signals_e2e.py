@@ -106,7 +106,7 @@ class Signals(unittest.TestCase):
                             t.signal(signum)
                         self.assertEqual(t.wait_exit(), status)
                         t.assert_sane()
-                        self.assertEqual(t.screen(), [" " * 80] * 25)
+                        t.wait_until(lambda rows: rows == [" " * 80] * 25, "the screen left cleared")
                     self.assertEqual(self.read("purslog.dat"), before + added)
                     self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS + codes)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
