@@ -1,6 +1,7 @@
 #include "dosfile.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,11 @@ void sync_directory(const std::string& path) {
 IoResult append_dos(const std::string& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return {errno};
+    // A second recorder appending at the same moment waits here until this one has
+    // closed the file, so that neither writes over the other's line. Where the file
+    // system has no locks, the append goes on without.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int e = errno;

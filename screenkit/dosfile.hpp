@@ -49,7 +49,8 @@ struct IoResult {
 
 // Adds the bytes at the end of the file, over the bytes 26 that end it; after a last line
 // without a line end, CR LF comes first. A missing file is created. On a failed or short
-// write the file is put back as it was.
+// write the file is put back as it was. Appends from several processes at once are
+// taken one after the other (an exclusive flock while the file is open).
 IoResult append_dos(const std::string& path, std::string_view bytes);
 
 // Writes the bytes to a temporary file beside the file and renames it over the file,

@@ -1,6 +1,7 @@
 """purslog when its writes fail: a file size limit (EFBIG, with writes cut short), a full
 file system (a small tmpfs, where mounting works), read-only files and directories (as an
-unprivileged user when the tests run as root), and a directory where a file belongs. In
+unprivileged user when the tests run as root), a directory where a file belongs, and a
+second recorder appending to the same ledger at the same moment. In
 every case the user is told on row 21 what was not saved and why, nothing already in
 either file is lost or changed (a write cut short is taken back, a final byte 26 put
 back), the next dialog still follows, and once the fault is cleared the next transaction
@@ -13,9 +14,9 @@ import subprocess
 import tempfile
 import unittest
 
-from ledger_model import (ABBREVIATIONS, HEADER, Form, check_ledger,
+from ledger_model import (ABBREVIATIONS, HEADER, Form, another_shown, check_ledger,
                           fresh_form, record, row21, years_now)
-from tmux_harness import Terminal
+from tmux_harness import TMUX, Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 AS_ROOT = os.geteuid() == 0
@@ -51,6 +52,14 @@ def abbreviations_of(size):
         assert dashes >= 0
         data += b"p 9 " + b"-" * dashes + b"\r\n"
     return data
+
+
+def send_async(t, *keys):
+    """tmux send-keys started, not waited for."""
+    env = dict(os.environ)
+    env.pop("TMUX", None)
+    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
+                            + list(keys), env=env)
 
 
 class Faults(unittest.TestCase):
@@ -275,6 +284,36 @@ class Faults(unittest.TestCase):
         self.assertEqual(check_ledger(self.read(self.dat), years_now()), [SECOND_LINE])
         self.assertEqual(self.read(self.brf), X_CODE)
         self.end(t)
+
+    # -- another recorder writing at the same moment -------------------------------------
+
+    def test_two_recorders_accepting_at_once_keep_both_records(self):
+        self.write(self.dat, HEADER)
+        self.write(self.brf, ABBREVIATIONS)
+        sessions = [self.start() for _ in range(2)]
+        expected = HEADER
+        for n in range(1, 31):
+            lines = []
+            for i, (t, form) in enumerate(sessions):
+                who = "%s %d" % (("Alice", "Bob")[i], n)
+                form.answers(["3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household"])
+                lines.append(record("3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household") + b"\r\n")
+            accepting = [send_async(t, "y") for t, _ in sessions]
+            for p in accepting:
+                p.wait()
+            for t, form in sessions:
+                form.wait(another_shown, "the another-transaction dialog")
+            data = self.read(self.dat)
+            self.assertTrue(data in (expected + lines[0] + lines[1], expected + lines[1] + lines[0]),
+                            "transaction %d: a record lost or written over; the ledger ends %r"
+                            % (n, data[len(expected):]))
+            expected = data
+            for t, form in sessions:
+                form.another()
+        for t, _ in sessions:
+            t.send("Escape")
+            t.send("C-c")
+            self.assertEqual(t.wait_exit(), 0)
 
     # -- a full file system ---------------------------------------------------------------
 
