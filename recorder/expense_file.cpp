@@ -1,6 +1,7 @@
 #include "recorder/expense_file.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -107,11 +108,7 @@ sk::IoResult append_record(const std::string& expense_file, const RecordFields& 
         line += sk::file_safe(*field);
     }
     line += "\r\n";
-    struct stat st {};
-    if (::stat(expense_file.c_str(), &st) != 0 || (S_ISREG(st.st_mode) && st.st_size == 0)) {
-        line = new_ledger_header(today) + line;
-    }
-    return sk::append_dos(expense_file, line);
+    return sk::append_dos(expense_file, line, new_ledger_header(today));
 }
 
 void list_expenses(sk::Console& console, const std::string& expense_file, int colour_flag) {
@@ -151,6 +148,8 @@ sk::IoResult new_year_rewrite(const std::string& expense_file, const std::string
         missing = true;
     }
     if (missing) return sk::replace_file(expense_file, new_ledger_header(today));
+    // A ledger the user may not write to is not replaced either.
+    if (::access(expense_file.c_str(), W_OK) != 0) return {errno};
     std::string lines[kHeaderLines];
     {
         sk::DosReader in(expense_file);

@@ -100,7 +100,7 @@ void sync_directory(const std::string& path) {
 
 }  // namespace
 
-IoResult append_dos(const std::string& path, std::string_view bytes) {
+IoResult append_dos(const std::string& path, std::string_view bytes, std::string_view first_lines) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return {errno};
     // A second recorder appending at the same moment waits here until this one has
@@ -135,8 +135,8 @@ IoResult append_dos(const std::string& path, std::string_view bytes) {
             break;
         }
     }
-    std::string text;
-    if (before != '\r' && before != '\n') text = "\r\n";
+    std::string text(size == 0 ? first_lines : std::string_view());
+    if (before != '\r' && before != '\n') text += "\r\n";
     text += bytes;
 
     const off_t end = at + static_cast<off_t>(text.size());

@@ -49,9 +49,10 @@ struct IoResult {
 
 // Adds the bytes at the end of the file, over the bytes 26 that end it; after a last line
 // without a line end, CR LF comes first. A missing file is created. On a failed or short
-// write the file is put back as it was. Appends from several processes at once are
+// write the file is put back as it was. A file that is missing or empty gets first_lines
+// in front of the bytes, decided under the same lock as the write. Appends from several processes at once are
 // taken one after the other (an exclusive flock while the file is open).
-IoResult append_dos(const std::string& path, std::string_view bytes);
+IoResult append_dos(const std::string& path, std::string_view bytes, std::string_view first_lines = {});
 
 // Writes the bytes to a temporary file beside the file and renames it over the file,
 // keeping the old file's permissions. On failure the old file is untouched.

@@ -261,6 +261,19 @@ class Faults(unittest.TestCase):
         self.assertEqual(self.read(self.dat), ledger + FIRST_LINE + b"\r\n")
         self.end(t)
 
+    def test_new_year_leaves_a_read_only_ledger(self):
+        ledger = HEADER + FIRST_LINE + b"\r\n"
+        self.write(self.dat, ledger, 0o444)
+        t, form = self.start(["NEW"], unprivileged=True)
+        form.wait(fresh_form, "the form")
+        self.shows_on_row21(t, "New year NOT started, purslog.dat unchanged: " + DENIED)
+        self.assertEqual(self.read(self.dat), ledger)
+        self.assertEqual(os.listdir(self.dir), ["purslog.dat"])
+        t.send("Escape")
+        t.send("C-c")
+        self.assertEqual(t.wait_exit(), 0)
+        t.assert_sane()
+
     def test_directories_where_the_files_belong(self):
         os.mkdir(self.dat)
         os.mkdir(self.brf)

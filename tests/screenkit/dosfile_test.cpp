@@ -86,6 +86,15 @@ TEST_F(DosFile, AppendCreatesKeepsCrLfAndWritesOverAFinalEndMark) {
     EXPECT_EQ(bytes(), "r\r\n");
 }
 
+TEST_F(DosFile, FirstLinesGoOnlyIntoAMissingOrEmptyFile) {
+    ASSERT_TRUE(sk::append_dos(path_, "r1\r\n", "h\r\n").ok());
+    ASSERT_TRUE(sk::append_dos(path_, "r2\r\n", "h\r\n").ok());
+    EXPECT_EQ(bytes(), "h\r\nr1\r\nr2\r\n");
+    put("");
+    ASSERT_TRUE(sk::append_dos(path_, "r\r\n", "h\r\n").ok());
+    EXPECT_EQ(bytes(), "h\r\nr\r\n");
+}
+
 TEST_F(DosFile, AppendAfterALastLineWithoutLineEndStartsANewLine) {
     put("h1\r\nh2");
     ASSERT_TRUE(sk::append_dos(path_, "r\r\n").ok());
