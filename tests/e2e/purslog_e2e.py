@@ -50,7 +50,8 @@ class Purslog(unittest.TestCase):
         month, day, year = today_texts()
         self.write("purslog.dat", HEADER)
         t = self.start()
-        rows = t.wait_for("Cash Expense Record", row=3)
+        # The screen reaches the terminal top to bottom: wait for its lowest rows.
+        rows = t.wait_until(lambda r: "Date was?" in r[5] and "▀" in r[15], "the form")
         self.assertEqual(rows[0], " █" + "▄" * 75 + "█  ")
         self.assertEqual(rows[2], " ██" + " " * 23 + "   %d Cash Expense Record  " % year + " " * 21 + "██  ")
         self.assertEqual(rows[5], " ██      " + "  1.  Date was?         " + "  ██" + " " * 39 + "██  ")
@@ -67,7 +68,8 @@ class Purslog(unittest.TestCase):
             t.wait_for("was?", row=row)
         t.type("o")
         t.send("Enter")
-        rows = t.wait_for("Accept transaction?", row=22)
+        # Row 23 is the last one the dialog draws: once it shows, so do the rows above.
+        rows = t.wait_for("or press <Enter> key", row=23)
         self.assertEqual(rows[17], "Month Day        Amount   Person Paid".ljust(53) + "Item".ljust(15) + "Category".ljust(12))
         self.assertEqual(rows[19], month + day + "$47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15))
         self.assertEqual(rows[21], "  Accept transaction?  ".ljust(27) + "  Press <y> key for YES  ".ljust(28) + "  Press <n> key for NO  ".ljust(25))
@@ -84,15 +86,15 @@ class Purslog(unittest.TestCase):
 
     def test_form_and_dialogs_fit_80x24(self):
         t = self.start(80, 24)
-        rows = t.wait_for("Cash Expense Record", row=3)
-        self.assertIn("1.  Date was?", rows[5])
+        rows = t.wait_for("1.  Date was?", row=6)
+        self.assertIn("Cash Expense Record", rows[2])
         for _ in range(5):
             t.send("Enter")
-        rows = t.wait_for("Accept transaction?", row=22)
-        self.assertIn("or press <Enter> key", rows[22])
+        rows = t.wait_for("or press <Enter> key", row=23)
+        self.assertIn("Accept transaction?", rows[21])
         t.send("n")
-        rows = t.wait_for("Press <r> key to redo answers", row=22)
-        self.assertIn("or press <Enter> key", rows[22])
+        rows = t.wait_for("   or press <Enter> key", row=23)
+        self.assertIn("Press <r> key to redo answers", rows[21])
         t.send("r")
         t.wait_gone("Press <q> key to quit")
         for _ in range(5):
