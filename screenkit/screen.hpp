@@ -27,7 +27,10 @@ public:
     void clear();  // every cell a blank in attribute 7, cursor to 1,1
 
     void place_cursor(int row, int column);
-    void set_cursor_visible(bool visible) { cursor_visible_ = visible; }
+    void set_cursor_visible(bool visible) {
+        cursor_visible_ = visible;
+        ++generation_;
+    }
 
     const Cell& at(int row, int column) const { return cells_[row - 1][column - 1]; }
     int cursor_row() const { return cursor_row_; }
