@@ -8,10 +8,17 @@ namespace exporter {
 
 namespace {
 
-constexpr std::string_view kCashAccount = "assets:cash";
 constexpr std::string_view kNoCategory = "uncategorised";
 constexpr std::size_t kAccountColumn = 38;  // code points from the indent to the amount
 constexpr std::size_t kAmountWidth = 12;
+constexpr std::string_view kBeancountCurrency = "USD";
+constexpr std::string_view kBeancountTypes[] = {"Assets", "Liabilities", "Equity", "Income", "Expenses"};
+
+// The ASCII letters of code page 437's accented letters (128-165, and 225 for the sharp s).
+constexpr std::string_view kUnaccented[] = {
+    "C", "u", "e", "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A",
+    "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "", "", "", "", "",
+    "a", "i", "o", "u", "n", "N"};
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -57,6 +64,14 @@ std::string journal_text(std::string_view s) {
     return out;
 }
 
+// A field's text with NUL (shown as a blank) and 255 (a no-break space) as blanks.
+std::string journal_text_blank(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c == '\0' || c == '\xff') c = ' ';
+    return out;
+}
+
 // Blanks at the ends removed, runs inside made one.
 std::string squeezed(std::string_view s) {
     std::string out;
@@ -84,14 +99,22 @@ std::string negated(const std::string& amount) {
     return "-" + amount;
 }
 
-std::string posting(std::string_view account, const std::string& amount) {
-    std::string line = "    " + std::string(account);
+std::string posting(std::string_view account, const std::string& money, std::string_view indent = "    ",
+                    std::string_view unit = "") {
+    std::string line = std::string(indent) + std::string(account);
     const std::size_t used = width(account);
-    const std::string money = "$" + amount;
     std::size_t pad = used + 2 < kAccountColumn ? kAccountColumn - used : 2;
     if (money.size() < kAmountWidth) pad += kAmountWidth - money.size();
-    return line + std::string(pad, ' ') + money + "\n";
+    return line + std::string(pad, ' ') + money + std::string(unit) + "\n";
 }
+
+std::string trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -109,12 +132,17 @@ std::string iso_date(const Record& r) {
 }
 
 std::string write_csv(const std::vector<Record>& records) {
-    std::string out = "date,amount,person,item,category\r\n";
-    for (const Record& r : records) {
-        out += iso_date(r) + "," + r.amount + "," + csv_field(to_utf8(r.person)) + "," +
-               csv_field(to_utf8(r.item)) + "," + csv_field(to_utf8(r.category)) + "\r\n";
+    Writer writer({});
+    std::string out = writer.start();
+    for (const Record& r : records) out += writer.entry(r);
+    return out + writer.finish();
+}
+
+std::string guarded_cell(std::string_view utf8) {
+    if (!utf8.empty() && std::string_view("=+-@\t\r").find(utf8[0]) != std::string_view::npos) {
+        return "'" + std::string(utf8);
     }
-    return out;
+    return std::string(utf8);
 }
 
 std::optional<std::string> valid_account_prefix(std::string_view prefix) {
@@ -173,13 +201,173 @@ std::string journal_account(std::string_view prefix, std::string_view category) 
 }
 
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix) {
+    WriteOptions options;
+    options.format = Format::journal;
+    options.account_prefix = std::string(prefix);
+    Writer writer(options);
+    std::string out = writer.start();
+    for (const Record& r : records) out += writer.entry(r);
+    return out + writer.finish();
+}
+
+std::string beancount_component(std::string_view cp437) {
+    std::string ascii;
+    for (char c : cp437) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 128 && std::size_t{u} - 128 < std::size(kUnaccented)) {
+            ascii += kUnaccented[u - 128];
+        } else if (u == 225) {
+            ascii += "ss";
+        } else {
+            ascii += c;
+        }
+    }
     std::string out;
-    for (const Record& r : records) {
-        if (!out.empty()) out += "\n";
-        const std::string description = journal_description(r);
-        out += iso_date(r) + (description.empty() ? "" : " " + description) + "\n";
-        out += posting(journal_account(prefix, r.category), r.amount);
-        out += posting(kCashAccount, negated(r.amount));
+    bool word_start = true;
+    for (char c : ascii) {
+        if (!is_alnum(c)) {
+            word_start = true;
+            continue;
+        }
+        if (word_start) {
+            if (!out.empty()) out += '-';
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            word_start = false;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::optional<std::string> beancount_account_name(std::string_view account) {
+    std::string out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t colon = account.find(':', start);
+        const std::string component = beancount_component(
+            account.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        if (component.empty()) return std::nullopt;
+        out += (out.empty() ? "" : ":") + component;
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    const std::string_view root = std::string_view(out).substr(0, out.find(':'));
+    for (std::string_view type : kBeancountTypes)
+        if (root == type) return out;
+    return std::nullopt;
+}
+
+std::string beancount_string(std::string_view utf8) {
+    std::string out = "\"";
+    for (char c : utf8) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+Writer::Writer(WriteOptions options) : options_(std::move(options)) {
+    cash_ = options_.cash_account;
+    if (options_.format == Format::beancount) {
+        cash_ = beancount_account_name(options_.cash_account).value_or("Assets:Cash");
+        beancount_used_.insert(cash_);
+    }
+}
+
+std::string Writer::start() {
+    switch (options_.format) {
+        case Format::csv:
+            return "date,amount,person,item,category\r\n";
+        case Format::journal:
+            if (!options_.declare) return "";
+            declared_.insert(cash_);
+            return "commodity $\naccount " + cash_ + "\n";
+        case Format::beancount:
+            return "option \"operating_currency\" " + beancount_string(kBeancountCurrency) + "\n";
+    }
+    return "";
+}
+
+const std::string& Writer::beancount_account(const Record& r) {
+    const std::string date = iso_date(r);
+    const std::string key = journal_account(options_.account_prefix, r.category);
+    const auto found = beancount_of_.find(key);
+    if (found != beancount_of_.end()) {
+        Open& open = opens_[found->second];
+        if (date < open.date) open.date = date;
+        return open.account;
+    }
+
+    std::string name = beancount_account_name(options_.account_prefix).value_or("Expenses");
+    const std::string text = journal_text(r.category);
+    std::size_t start = 0;
+    bool any = false;
+    for (;;) {
+        const std::size_t colon = text.find(':', start);
+        const std::string component = beancount_component(
+            std::string_view(text).substr(start, colon == std::string::npos ? std::string::npos : colon - start));
+        if (!component.empty()) {
+            name += ":" + component;
+            any = true;
+        }
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    if (!any) name += r.category.find_first_not_of(' ') == std::string::npos ? ":Uncategorised" : ":Other";
+    std::string unique = name;
+    for (int n = 2; beancount_used_.count(unique) > 0; ++n) unique = name + "-" + std::to_string(n);
+    beancount_used_.insert(unique);
+    beancount_of_.emplace(key, opens_.size());
+    opens_.push_back({unique, date});
+    return opens_.back().account;
+}
+
+std::string Writer::entry(const Record& r) {
+    std::string out;
+    switch (options_.format) {
+        case Format::csv: {
+            auto cell = [&](std::string_view cp437) {
+                const std::string text = to_utf8(cp437);
+                return csv_field(options_.guard_formulas ? guarded_cell(text) : text);
+            };
+            return iso_date(r) + "," + r.amount + "," + cell(r.person) + "," + cell(r.item) + "," +
+                   cell(r.category) + "\r\n";
+        }
+        case Format::journal: {
+            if (!first_) out += "\n";
+            const std::string account = journal_account(options_.account_prefix, r.category);
+            if (options_.declare && declared_.insert(account).second) out += "account " + account + "\n";
+            const std::string description = journal_description(r);
+            out += iso_date(r) + (description.empty() ? "" : " " + description) + "\n";
+            out += posting(account, "$" + r.amount);
+            out += posting(cash_, "$" + negated(r.amount));
+            break;
+        }
+        case Format::beancount: {
+            const std::string date = iso_date(r);
+            if (first_date_.empty() || date < first_date_) first_date_ = date;
+            const std::string& account = beancount_account(r);
+            const std::string person = to_utf8(trimmed(journal_text_blank(r.person)));
+            const std::string item = to_utf8(trimmed(journal_text_blank(r.item)));
+            out += "\n" + date + " *" + (person.empty() ? "" : " " + beancount_string(person)) + " " +
+                   beancount_string(item) + "\n";
+            const std::string category = to_utf8(trimmed(journal_text_blank(r.category)));
+            if (!category.empty()) out += "  category: " + beancount_string(category) + "\n";
+            out += posting(account, r.amount, "  ", " USD");
+            out += posting(cash_, negated(r.amount), "  ", " USD");
+            break;
+        }
+    }
+    first_ = false;
+    return out;
+}
+
+std::string Writer::finish() {
+    if (options_.format != Format::beancount || first_date_.empty()) return "";
+    std::string out = "\n" + first_date_ + " commodity " + std::string(kBeancountCurrency) + "\n";
+    out += first_date_ + " open " + cash_ + " " + std::string(kBeancountCurrency) + "\n";
+    for (const Open& open : opens_) {
+        out += open.date + " open " + open.account + " " + std::string(kBeancountCurrency) + "\n";
     }
     return out;
 }

@@ -1,9 +1,11 @@
-// The two export formats of the ledger's transactions: RFC 4180 CSV and a plain-text
-// accounting journal that hledger and ledger both read, each in UTF-8 turned from code
-// page 437 with the screen kit's glyph table. ledger.hpp reads the transactions.
+// The export formats of the ledger's transactions: RFC 4180 CSV, a plain-text accounting
+// journal that hledger and ledger both read, and a beancount file, each in UTF-8 turned from
+// code page 437 with the screen kit's glyph table. ledger.hpp reads the transactions.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "exporter/ledger.hpp"
 
 namespace exporter {
+
+enum class Format { csv, journal, beancount };
 
 // Each byte as the glyph the PC shows for it, in UTF-8.
 std::string to_utf8(std::string_view cp437);
@@ -44,5 +48,64 @@ std::string journal_account(std::string_view prefix, std::string_view category);
 //       expenses:office                        $12.50
 //       assets:cash                           $-12.50
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix);
+
+// A CSV text cell that a spreadsheet would run as a formula (one starting with =, +, -, @,
+// a tab or a CR) with a single quote in front, so that it shows as the text it is.
+std::string guarded_cell(std::string_view utf8);
+
+// One beancount account name component from a text: its ASCII letters and digits (accented
+// letters of code page 437 without their accents), each run a word with its first letter
+// upper-cased, the words joined by "-": "office supplies" gives "Office-Supplies". Empty
+// when the text holds no letter or digit.
+std::string beancount_component(std::string_view cp437);
+
+// An account given on the command line ("expenses", "assets:cash") as a beancount account:
+// each segment as a component; empty when a segment gives none or the first is not one of
+// beancount's five account types (Assets, Liabilities, Equity, Income, Expenses).
+std::optional<std::string> beancount_account_name(std::string_view account);
+
+// A text as a beancount string: in double quotes, with backslash and double quote escaped.
+std::string beancount_string(std::string_view utf8);
+
+struct WriteOptions {
+    Format format = Format::csv;
+    std::string account_prefix = "expenses";
+    std::string cash_account = "assets:cash";
+    bool declare = false;         // journal: the commodity and account declarations
+    bool guard_formulas = false;  // csv: guarded_cell for the text cells
+};
+
+// Writes the records one at a time: start(), then entry() for each record in the order
+// they go out, then finish(). It remembers only the accounts seen, so a reader can stream.
+//   journal with declare: "commodity $" and the cash account at the start, each category's
+//     "account" directive just before its first entry (ledger --strict wants them before use);
+//   beancount: the operating currency at the start; the commodity and each account's "open",
+//     dated the day of its first entry, at the finish (beancount reads directives in date
+//     order, wherever they stand). Categories whose names would come out the same get
+//     "-2", "-3" in the order they first appear.
+class Writer {
+public:
+    explicit Writer(WriteOptions options);
+    std::string start();
+    std::string entry(const Record& r);
+    std::string finish();
+
+private:
+    // The record's category account, opened on its date if that is the earliest yet.
+    const std::string& beancount_account(const Record& r);
+
+    WriteOptions options_;
+    std::string cash_;  // in the format's own spelling
+    bool first_ = true;
+    std::set<std::string> declared_;                    // journal accounts declared so far
+    std::map<std::string, std::size_t> beancount_of_;  // journal account -> index in opens_
+    std::set<std::string> beancount_used_;
+    struct Open {
+        std::string account;
+        std::string date;  // the earliest of its entries
+    };
+    std::vector<Open> opens_;  // in the order of first use
+    std::string first_date_;   // the earliest of all entries
+};
 
 }  // namespace exporter

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace exporter {
+#include "exporter/formats.hpp"
 
-enum class Format { csv, journal };
+namespace exporter {
 
 struct Options {
     Format format = Format::csv;
