@@ -244,8 +244,11 @@ std::optional<std::string> beancount_account_name(std::string_view account) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t colon = account.find(':', start);
-        const std::string component = beancount_component(
-            account.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        // The command line's text is not code page 437: only its ASCII letters and digits count.
+        std::string segment(account.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        for (char& c : segment)
+            if (static_cast<unsigned char>(c) >= 128) c = ' ';
+        const std::string component = beancount_component(segment);
         if (component.empty()) return std::nullopt;
         out += (out.empty() ? "" : ":") + component;
         if (colon == std::string_view::npos) break;

@@ -60,7 +60,7 @@ std::string guarded_cell(std::string_view utf8);
 std::string beancount_component(std::string_view cp437);
 
 // An account given on the command line ("expenses", "assets:cash") as a beancount account:
-// each segment as a component; empty when a segment gives none or the first is not one of
+// each segment as a component of its ASCII letters and digits; empty when a segment gives none or the first is not one of
 // beancount's five account types (Assets, Liabilities, Equity, Income, Expenses).
 std::optional<std::string> beancount_account_name(std::string_view account);
 

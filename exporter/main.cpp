@@ -1,10 +1,15 @@
-// pursexport: reads the expense file (or standard input) whole, exports it with run.hpp and
-// writes the result; the only file and stream handling of the program.
+// pursexport: reads the expense files (or standard input) whole, exports them with run.hpp
+// and writes the result to standard output or into place as the output file; the only file,
+// stream and clock handling of the program.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +51,76 @@ int fail(const std::string& what) {
     return 1;
 }
 
+// The bytes of a file, or of standard input for "-"; false with errno set.
+bool read_input(const std::string& file, std::string& data) {
+    if (file == "-") return read_all(0, data);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = read_all(fd, data);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+// The local date, "2026-01-05".
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[16] = "";
+    if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+// Puts the bytes in place as the file: written to a temporary file beside it (beside the
+// file a symbolic link names), synced, given the old file's permissions (a new one's as
+// the umask allows), and renamed over it. On failure the old file is as it was; false with
+// errno set.
+bool replace_file(const std::string& path, std::string_view bytes) {
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat old {};
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && ::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temporary = dir + "." + base + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+
+    mode_t mode = 0;
+    if (exists) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        errno = error;
+        return false;
+    }
+    const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        ::fsync(dir_fd);
+        ::close(dir_fd);
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -64,23 +139,23 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const exporter::Options& options = command.options;
-    std::string data;
-    if (options.file == "-") {
-        if (!read_all(0, data)) return fail(exporter::display_name(options.file));
-    } else {
-        const int fd = ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return fail(options.file);
-        const bool ok = read_all(fd, data);
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        if (!ok) return fail(options.file);
+    exporter::Options options = command.options;
+    options.today = today();
+    // Every file is read before anything is exported: the data stays alive for the inputs.
+    std::vector<std::string> data(options.files.size());
+    std::vector<exporter::Input> inputs;
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        if (!read_input(options.files[i], data[i])) return fail(exporter::display_name(options.files[i]));
+        inputs.push_back({options.files[i], data[i]});
     }
 
-    const exporter::Outcome outcome = exporter::run_export(data, options);
+    const exporter::Outcome outcome = exporter::run_export(inputs, options);
     write_all(2, outcome.messages);
     if (outcome.status != 0) return outcome.status;
-    if (!write_all(1, outcome.output)) return fail("write error");
+    if (options.output.empty() || options.output == "-") {
+        if (!write_all(1, outcome.output)) return fail("write error");
+    } else if (!replace_file(options.output, outcome.output)) {
+        return fail(options.output);
+    }
     return 0;
 }

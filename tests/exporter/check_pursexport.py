@@ -58,6 +58,8 @@ TRANSACTIONS = [
     ((b" Sep   9", b"-1234567.89", b"Refund office", b"desk", b"office"),
      ("2024-09-09", "-1234567.89", "Refund office", "desk", "office", "Refund office | desk", "expenses:office")),
 ]
+# In date order: months that go back in file order are worth a warning, and this file has none.
+TRANSACTIONS.sort(key=lambda t: t[1][0])
 
 
 def ledger_bytes(lines, end=b"\r\n"):
@@ -261,16 +263,16 @@ class TestBadLines(Base):
 class TestCommandLine(Base):
     def test_help_and_version(self):
         result = self.export(["--help"])
-        self.assertTrue(result.stdout.startswith(b"Usage: pursexport [OPTION]... [FILE]\n"))
+        self.assertTrue(result.stdout.startswith(b"Usage: pursexport [OPTION]... [FILE]...\n"))
         self.assertEqual(result.stderr, b"")
         result = self.export(["--version"])
         self.assertEqual(result.stdout.decode().splitlines()[0], f"pursexport (purslog) {VERSION}")
 
     def test_usage_errors_exit_2(self):
         for args, message in ((["--bogus"], "unrecognized option '--bogus'"),
-                              (["--format", "xml"], "invalid format 'xml' (use csv or journal)"),
+                              (["--format", "xml"], "invalid format 'xml' (use csv, journal or beancount)"),
                               (["--year"], "option '--year' requires an argument"),
-                              (["a", "b"], "extra operand 'b'")):
+                              (["-", "-"], "standard input ('-') given more than once")):
             result = run(args)
             self.assertEqual(result.returncode, 2, args)
             self.assertEqual(result.stdout, b"")

@@ -41,7 +41,7 @@ TEST_P(Arguments, GiveTheOptions) {
     EXPECT_EQ(got.options.year.value_or(0), c.year);
     EXPECT_EQ(got.options.account_prefix, c.prefix);
     EXPECT_EQ(got.options.skip_bad, c.skip_bad);
-    EXPECT_EQ(got.options.file, c.file);
+    EXPECT_EQ(got.options.files, std::vector<std::string>{c.file});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +65,36 @@ INSTANTIATE_TEST_SUITE_P(
         ArgsCase{"version", {"--vers"}, Action::version, Format::csv, 0, "expenses", false, "purslog.dat"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Arguments, FilesComeInTheOrderGivenWhetherOperandsOrFileOptions) {
+    const CommandLine got =
+        exporter::parse_command_line({"a.dat", "-f", "b.dat", "--format=journal", "--file=c.dat", "-fd.dat", "e.dat",
+                                      "--", "-f"});
+    ASSERT_EQ(got.action, Action::run) << got.error;
+    EXPECT_EQ(got.options.files, (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "-f"}));
+}
+
+TEST(Arguments, NewOptionsAndShortForms) {
+    const CommandLine got = exporter::parse_command_line(
+        {"-o", "out.journal", "--cash-account=Assets:Wallet", "--declare", "--sort", "--wrap-year",
+         "--guard-formulas", "--format=beancount", "--account-prefix=Expenses:Cash book"});
+    ASSERT_EQ(got.action, Action::run) << got.error;
+    EXPECT_EQ(got.options.output, "out.journal");
+    EXPECT_EQ(got.options.cash_account, "Assets:Wallet");
+    EXPECT_EQ(got.options.account_prefix, "Expenses:Cash book");
+    EXPECT_EQ(got.options.format, Format::beancount);
+    EXPECT_TRUE(got.options.declare && got.options.sort && got.options.wrap_year && got.options.guard_formulas);
+
+    const CommandLine defaults = exporter::parse_command_line({});
+    EXPECT_EQ(defaults.options.output, "");
+    EXPECT_EQ(defaults.options.cash_account, "assets:cash");
+    EXPECT_FALSE(defaults.options.declare || defaults.options.sort || defaults.options.wrap_year ||
+                 defaults.options.guard_formulas);
+
+    EXPECT_EQ(exporter::parse_command_line({"-h"}).action, Action::help);
+    EXPECT_EQ(exporter::parse_command_line({"-V", "--bogus"}).action, Action::version);
+    EXPECT_EQ(exporter::parse_command_line({"--output=x", "--out", "y"}).options.output, "y");
+}
+
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -85,16 +115,28 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
     ::testing::Values(
         UsageCase{"unknown", {"--colour"}, "unrecognized option '--colour'"},
-        UsageCase{"short", {"-f", "csv"}, "invalid option -- 'f'"},
+        UsageCase{"short", {"-x", "csv"}, "invalid option -- 'x'"},
+        UsageCase{"short_no_value", {"a.dat", "-o"}, "option requires an argument -- 'o'"},
+        UsageCase{"long_no_value", {"--out"}, "option '--output' requires an argument"},
+        UsageCase{"ambiguous", {"--f=x"}, "option '--f' is ambiguous; possibilities: '--file' '--format'"},
+        UsageCase{"flag_with_value", {"--help=me"}, "option '--help' doesn't allow an argument"},
+        UsageCase{"cash", {"--cash-account", "(cash)"},
+                  "invalid cash account '(cash)' (account names joined by ':', such as assets:cash)"},
+        UsageCase{"beancount_prefix", {"--account-prefix=spent", "--format=beancount"},
+                  "the account prefix 'spent' cannot be a beancount account (it must begin with Assets, "
+                  "Liabilities, Equity, Income or Expenses)"},
+        UsageCase{"beancount_cash", {"--format=beancount", "--cash-account=assets:\xe2\x82\xac"},
+                  "the cash account 'assets:\xe2\x82\xac' cannot be a beancount account (it must begin with "
+                  "Assets, Liabilities, Equity, Income or Expenses)"},
+        UsageCase{"stdin_twice", {"-", "-f", "-"}, "standard input ('-') given more than once"},
         UsageCase{"no_value", {"--year"}, "option '--year' requires an argument"},
         UsageCase{"value_not_wanted", {"--skip-bad=yes"}, "option '--skip-bad' doesn't allow an argument"},
-        UsageCase{"format", {"--format=xml"}, "invalid format 'xml' (use csv or journal)"},
-        UsageCase{"format_case", {"--format", "CSV"}, "invalid format 'CSV' (use csv or journal)"},
+        UsageCase{"format", {"--format=xml"}, "invalid format 'xml' (use csv, journal or beancount)"},
+        UsageCase{"format_case", {"--format", "CSV"}, "invalid format 'CSV' (use csv, journal or beancount)"},
         UsageCase{"year_short", {"--year=24"}, "invalid year '24' (four digits, such as 2024)"},
         UsageCase{"year_letters", {"--year", "20x4"}, "invalid year '20x4' (four digits, such as 2024)"},
         UsageCase{"prefix", {"--account-prefix", "a::b"},
-                  "invalid account prefix 'a::b' (account names joined by ':', such as expenses)"},
-        UsageCase{"two_files", {"a.dat", "b.dat"}, "extra operand 'b.dat'"}),
+                  "invalid account prefix 'a::b' (account names joined by ':', such as expenses)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Help, FitsEightyColumnsAndNamesEveryOption) {
@@ -136,12 +178,17 @@ exporter::Options options(bool skip_bad, Format format = Format::csv, std::strin
     exporter::Options o;
     o.skip_bad = skip_bad;
     o.format = format;
-    o.file = std::move(file);
+    o.files = {std::move(file)};
     return o;
 }
 
+// One file, named as the options name it.
+exporter::Outcome run_export(std::string_view data, const exporter::Options& o) {
+    return exporter::run_export({{o.files.at(0), data}}, o);
+}
+
 TEST(Run, ExportsAndWarns) {
-    const exporter::Outcome out = exporter::run_export(kHeader + kGood1 + kGood2 + "\x1a", options(false));
+    const exporter::Outcome out = run_export(kHeader + kGood1 + kGood2 + "\x1a", options(false));
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.output,
               "date,amount,person,item,category\r\n"
@@ -154,7 +201,7 @@ TEST(Run, ExportsAndWarns) {
 
 TEST(Run, BadLinesFailTheExportAndNothingIsWritten) {
     const exporter::Outcome out =
-        exporter::run_export(kHeader + kGood1 + kBadMonth + kGood2 + kBadDay, options(false, Format::journal));
+        run_export(kHeader + kGood1 + kBadMonth + kGood2 + kBadDay, options(false, Format::journal));
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.output, "");
     EXPECT_EQ(out.messages,
@@ -167,7 +214,7 @@ TEST(Run, BadLinesFailTheExportAndNothingIsWritten) {
 }
 
 TEST(Run, SkipBadLeavesThemOutAndSaysSo) {
-    const exporter::Outcome out = exporter::run_export(kHeader + kBadMonth + kGood1, options(true, Format::csv, "-"));
+    const exporter::Outcome out = run_export(kHeader + kBadMonth + kGood1, options(true, Format::csv, "-"));
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n");
     EXPECT_EQ(out.messages,
@@ -178,7 +225,7 @@ TEST(Run, SkipBadLeavesThemOutAndSaysSo) {
 // Without a year no record can be dated: leaving them all out would be an empty success.
 TEST(Run, NoYearFailsEvenWithSkipBad) {
     const std::string data = "Cash expenses\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + kGood1;
-    const exporter::Outcome out = exporter::run_export(data, options(true));
+    const exporter::Outcome out = run_export(data, options(true));
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.output, "");
     EXPECT_EQ(out.messages,
@@ -187,13 +234,13 @@ TEST(Run, NoYearFailsEvenWithSkipBad) {
 
     exporter::Options with_year = options(false);
     with_year.year = 2023;
-    EXPECT_EQ(exporter::run_export(data, with_year).output,
+    EXPECT_EQ(run_export(data, with_year).output,
               "date,amount,person,item,category\r\n2023-03-05,12.50,Office Depot,paper,office\r\n");
 }
 
 TEST(Run, EmptyLedgerGivesTheHeaderRowOnly) {
-    EXPECT_EQ(exporter::run_export("", options(false)).output, "date,amount,person,item,category\r\n");
-    const exporter::Outcome journal = exporter::run_export(kHeader, options(false, Format::journal));
+    EXPECT_EQ(run_export("", options(false)).output, "date,amount,person,item,category\r\n");
+    const exporter::Outcome journal = run_export(kHeader, options(false, Format::journal));
     EXPECT_EQ(journal.status, 0);
     EXPECT_EQ(journal.output, "");
     EXPECT_EQ(journal.messages, "");
