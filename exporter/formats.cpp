@@ -284,6 +284,7 @@ std::string Writer::start() {
         case Format::journal:
             if (!options_.declare) return "";
             declared_.insert(cash_);
+            first_ = false;  // a blank line between the declarations and the first entry
             return "commodity $\naccount " + cash_ + "\n";
         case Format::beancount:
             return "option \"operating_currency\" " + beancount_string(kBeancountCurrency) + "\n";

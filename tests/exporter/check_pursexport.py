@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """pursexport from the outside: the real program on real files, its CSV read back with
-Python's csv module, its journal read by hledger and ledger, its bad-line reports, exit
-codes and command line. Run as: check_pursexport.py [unittest names], with PURSEXPORT set
+Python's csv module and by hledger with the shipped rules file, its journal read by hledger
+and ledger (strict checks too), its beancount file by bean-check, its bad-line reports and
+warnings about dates (today set with faketime), the output file, exit codes and command line. Run as: check_pursexport.py [unittest names], with PURSEXPORT set
 to the program and PURS_VERSION to the project's version."""
 
 import csv
@@ -15,6 +16,7 @@ from collections import Counter
 from decimal import Decimal
 
 PROGRAM = os.environ.get("PURSEXPORT", "")
+RULES = os.environ.get("PURS_RULES", "")
 VERSION = os.environ.get("PURS_VERSION", "")
 
 HEADER = [b"Cash expenses of 2024  (purslog.dat)", b"", b"Month Day  Amount  Person Paid  Item  Category",
@@ -279,10 +281,249 @@ class TestCommandLine(Base):
             self.assertEqual(result.stderr.decode(),
                              f"pursexport: {message}\nTry 'pursexport --help' for more information.\n")
 
+    def test_short_options_and_the_file_option(self):
+        path = self.write(GOOD_FILE)
+        self.assertEqual(self.export(["-h"]).stdout, self.export(["--help"]).stdout)
+        self.assertEqual(self.export(["-V"]).stdout, self.export(["--version"]).stdout)
+        self.assertEqual(self.export(["-f", path]).stdout, self.export([path]).stdout)
+        self.assertEqual(self.export(["-f", "-"], GOOD_FILE).stdout, self.export([path]).stdout)
+        result = run(["-q"])
+        self.assertEqual((result.returncode, result.stderr.decode()),
+                         (2, "pursexport: invalid option -- 'q'\nTry 'pursexport --help' for more information.\n"))
+
     def test_account_prefix(self):
         result = self.export(["--format=journal", "--account-prefix", "Ausgaben:Bar", "-"],
                              ledger_bytes([record_line(b" Mar   5", b"1.00", b"a", b"b", b"")]))
         self.assertIn(b"\n    Ausgaben:Bar:uncategorised ", result.stdout)
+
+
+class Strict(Journal):
+    def check_quietly(self, args, data):
+        result = subprocess.run(args, input=data, capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, f"{args}: {result.stderr.decode()}")
+        self.assertEqual(result.stderr.decode(), "", f"{args} warned")
+        return result.stdout.decode("utf-8")
+
+
+class TestStrictJournal(Strict):
+    def test_declared_journal_passes_the_strict_checks_and_keeps_the_balances(self):
+        hledger, ledger = need("hledger"), need("ledger")
+        journal = self.export(["--format=journal", "--declare", "--sort", self.write(GOOD_FILE)]).stdout
+        self.check_quietly([hledger, "-f", "-", "check", "--strict", "ordereddates"], journal)
+        self.check_quietly([ledger, "--strict", "-f", "-", "balance"], journal)
+        out = self.check_quietly([hledger, "-f", "-", "balance", "--flat", "--empty", "-O", "csv"], journal)
+        totals = {a: money(b) for a, b in list(csv.reader(io.StringIO(out)))[1:] if a != "total"}
+        self.assertEqual(totals, expected_totals())
+
+    def test_without_declarations_strict_hledger_refuses(self):
+        hledger = need("hledger")
+        journal = self.export(["--format=journal", self.write(GOOD_FILE)]).stdout
+        result = subprocess.run([hledger, "-f", "-", "check", "--strict"], input=journal, capture_output=True)
+        self.assertNotEqual(result.returncode, 0)
+
+    def test_cash_account_and_prefix_in_one_case(self):
+        hledger = need("hledger")
+        journal = self.export(["--format=journal", "--declare", "--account-prefix", "Expenses",
+                               "--cash-account", "Assets:Wallet", self.write(GOOD_FILE)]).stdout
+        out = self.check_quietly([hledger, "-f", "-", "check", "--strict"], journal)
+        accounts = self.check_quietly([hledger, "-f", "-", "accounts", "--used"], journal).splitlines()
+        self.assertIn("Assets:Wallet", accounts)
+        self.assertTrue(all(a.startswith(("Expenses:", "Assets:Wallet")) for a in accounts), accounts)
+
+    def test_sort_is_stable_and_file_order_stays_the_default(self):
+        hledger = need("hledger")
+        lines = [record_line(b" Mar   5", b"1.00", b"first", b"", b"a"), record_line(b" Jan   2", b"2.00", b"b", b"", b"a"),
+                 record_line(b" Mar   5", b"3.00", b"second", b"", b"a")]
+        data = ledger_bytes(lines)
+        unsorted = run(["--format=journal", "-"], data)
+        self.assertEqual(unsorted.returncode, 0)
+        self.assertNotEqual(subprocess.run([hledger, "-f", "-", "check", "ordereddates"], input=unsorted.stdout,
+                                           capture_output=True).returncode, 0)
+        rows = list(csv.reader(io.StringIO(self.export(["--sort", "-"], data).stdout.decode(), newline="")))
+        self.assertEqual([(r[0], r[2]) for r in rows[1:]],
+                         [("2024-01-02", "b"), ("2024-03-05", "first"), ("2024-03-05", "second")])
+
+
+class TestBeancount(Strict):
+    def test_bean_check_accepts_it_and_the_balances_are_the_records(self):
+        bean_check = need("bean-check")
+        path = os.path.join(self.dir.name, "cash.beancount")
+        result = self.export(["--format=beancount", "-o", path, self.write(GOOD_FILE)])
+        self.assertEqual(result.stdout + result.stderr, b"")
+        self.check_quietly([bean_check, path], None)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        # Every category text is kept, and each goes to one account; distinct ones to distinct ones.
+        account_of = {}
+        for entry in text.split("\n\n"):
+            lines = entry.splitlines()
+            meta = [l for l in lines if l.startswith("  category: ")]
+            postings = [l.split()[0] for l in lines if l.startswith("  ") and not l.startswith("  category")]
+            if not postings:
+                continue
+            category = meta[0][len('  category: "'):-1].replace('\\"', '"') if meta else ""
+            account_of.setdefault(category, set()).add(postings[0])
+        want = {t[1][4].replace("\u00a0", " ") for t in TRANSACTIONS}
+        self.assertEqual(set(account_of), want)
+        self.assertTrue(all(len(a) == 1 for a in account_of.values()), account_of)
+        self.assertEqual(len({next(iter(a)) for a in account_of.values()}), len(account_of))
+        self.assertIn("Expenses:Home:Garden", account_of["home:garden"])
+
+        # The amounts, read by beancount itself, sum to the records' per account.
+        script = ("import sys\nfrom beancount import loader\nfrom beancount.core import data\n"
+                  "entries, errors, _ = loader.load_file(sys.argv[1])\n"
+                  "assert not errors, errors\n"
+                  "for e in entries:\n"
+                  "    if isinstance(e, data.Transaction):\n"
+                  "        for p in e.postings: print(p.account, p.units.number, p.units.currency)\n")
+        with open(bean_check, encoding="utf-8") as f:
+            python = f.readline()[2:].split()  # bean-check's own interpreter, which has beancount
+        out = subprocess.run(python + ["-c", script, path], capture_output=True, text=True, timeout=120)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        total = Counter()
+        for line in out.stdout.splitlines():
+            account, number, currency = line.split()
+            self.assertEqual(currency, "USD")
+            total["cash" if account == "Assets:Cash" else "spent"] += Decimal(number)
+        spent = sum(Decimal(t[1][1]) for t in TRANSACTIONS)
+        self.assertEqual(dict(total), {"cash": -spent, "spent": spent})
+
+    def test_strings_and_colliding_names(self):
+        bean_check = need("bean-check")
+        data = ledger_bytes([
+            record_line(b" Mar   5", b"1.00", b'Say "hi" \\ bye', b"it's", b"car repair"),
+            record_line(b" Feb   5", b"2.00", b"", b"only item", b"Car-Repair"),
+            record_line(b" Jan   5", b"3.00", b"x", b"", b"car repair"),
+            record_line(b" Apr   5", b"4.00", b"x", b"", b"\x01\x02"),
+        ])
+        path = self.write(self.export(["--format=beancount", "--skip-bad", "-"], data).stdout, "out.beancount")
+        self.check_quietly([bean_check, path], None)
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn('2024-03-05 * "Say \\"hi\\" \\\\ bye" "it\'s"\n  category: "car repair"\n'
+                      "  Expenses:Car-Repair ", text)
+        self.assertIn('2024-02-05 * "only item"\n  category: "Car-Repair"\n  Expenses:Car-Repair-2 ', text)
+        self.assertIn("2024-01-05 open Expenses:Car-Repair USD\n", text)
+        self.assertIn("  Expenses:Other ", text)
+
+
+class TestCsvForSpreadsheets(Base):
+    def test_guard_quotes_formula_cells_and_leaves_numbers(self):
+        data = ledger_bytes([record_line(b" Mar   5", b"-12.50", b"=HYPERLINK(1)", b"+x", b"@sum"),
+                             record_line(b" Mar   6", b"1.00", b"-minus", b"a=b", b"")])
+        plain = self.export(["-"], data).stdout.decode()
+        self.assertIn("2024-03-05,-12.50,=HYPERLINK(1),+x,@sum\r\n", plain)
+        rows = list(csv.reader(io.StringIO(self.export(["--guard-formulas", "-"], data).stdout.decode(), newline="")))
+        self.assertEqual(rows[1:], [["2024-03-05", "-12.50", "'=HYPERLINK(1)", "'+x", "'@sum"],
+                                    ["2024-03-06", "1.00", "'-minus", "a=b", ""]])
+
+    def test_hledger_rules_give_the_journal_balances(self):
+        hledger = need("hledger")
+        self.assertTrue(RULES and os.path.exists(RULES), f"PURS_RULES={RULES!r}")
+        # Categories as hledger takes them from a CSV cell: the journal's clean-ups (";", runs of
+        # blanks) do not happen there.
+        plain = [t for t in TRANSACTIONS if t[1][6] in ("expenses:" + t[1][4], "expenses:uncategorised")]
+        data = ledger_bytes([record_line(*t[0]) for t in plain])
+        csv_path = self.write(self.export(["-"], data).stdout, "cash.csv")
+        journal = self.export(["--format=journal", "-"], data).stdout
+        balance = [hledger, "balance", "--flat", "--empty", "-O", "csv"]
+        from_csv = subprocess.run([hledger, "-f", csv_path, "--rules-file", RULES] + balance[1:],
+                                  capture_output=True, timeout=120)
+        self.assertEqual(from_csv.returncode, 0, from_csv.stderr.decode())
+        from_journal = subprocess.run([hledger, "-f", "-"] + balance[1:], input=journal, capture_output=True)
+        self.assertEqual(from_csv.stdout, from_journal.stdout)
+        self.assertGreater(len(from_csv.stdout.splitlines()), 5)
+
+
+class TestOutputFile(Base):
+    def test_written_in_place_with_the_old_permissions(self):
+        out = self.write(b"old journal\n", "cash.journal")
+        os.chmod(out, 0o640)
+        result = self.export(["--format=journal", "-o", out, self.write(GOOD_FILE)])
+        self.assertEqual(result.stdout, b"")
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), self.export(["--format=journal", "-"], GOOD_FILE).stdout)
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["cash.journal", "purslog.dat"])
+
+    def test_a_failed_export_leaves_the_old_file_byte_for_byte(self):
+        old = b"2024-01-01 old\r\n    a  $1\r\n    b\r\n"
+        out = self.write(old, "cash.journal")
+        missing = os.path.join(self.dir.name, "none.dat")
+        for args in ([self.write(BAD_FILE, "bad.dat")], [self.write(GOOD_FILE), missing]):
+            result = run(["--format=journal", "--output", out] + args)
+            self.assertEqual(result.returncode, 1)
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), old)
+        self.assertEqual(sorted(os.listdir(self.dir.name)), ["bad.dat", "cash.journal", "purslog.dat"])
+
+    def test_an_output_that_cannot_be_written_is_reported(self):
+        result = run(["-o", self.dir.name, self.write(GOOD_FILE)])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), f"pursexport: {self.dir.name}: Is a directory\n")
+        self.assertEqual(os.listdir(self.dir.name), ["purslog.dat"])
+
+
+def faketime(day):
+    tool = need("faketime")
+    return [tool, f"{day} 12:00:00"]
+
+
+class TestYears(Base):
+    def run_on(self, day, args, data=None):
+        result = subprocess.run(faketime(day) + [PROGRAM] + args, input=data, capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        return result
+
+    def dates(self, result):
+        return [r[0] for r in list(csv.reader(io.StringIO(result.stdout.decode(), newline="")))[1:]]
+
+    def test_months_going_back_are_reported_and_wrap_year_dates_them_next_year(self):
+        lines = [record_line(b" Nov  30", b"1.00", b"a", b"", b""), record_line(b" Dec  31", b"1.00", b"a", b"", b""),
+                 record_line(b" Jan   2", b"1.00", b"a", b"", b""), record_line(b" Feb  29", b"1.00", b"a", b"", b"")]
+        path = self.write(ledger_bytes(lines).replace(b"2024", b"2023", 1))
+        # 2023 has no 29 February: read in 2023 that line is not a record.
+        result = run(["--skip-bad", path])
+        self.assertEqual(result.stderr.decode(),
+                         f"pursexport: {path}:9: warning: the months go back from Dec to Jan; this and later records "
+                         "are dated in 2023 all the same (--wrap-year dates them in 2024)\n"
+                         f"pursexport: {path}:10: not a transaction: day 29 is not in Feb 2023, which has 28 days\n"
+                         f"pursexport: {path}: 1 line left out\n")
+        wrapped = self.run_on("2024-06-01", ["--wrap-year", path])
+        self.assertEqual(wrapped.stderr.decode(), f"pursexport: {path}:9: warning: the months go back from Dec to "
+                         "Jan; this and later records are dated in 2024\n")
+        self.assertEqual(self.dates(wrapped), ["2023-11-30", "2023-12-31", "2024-01-02", "2024-02-29"])
+
+    def test_a_record_after_today_is_reported(self):
+        # After the new year a late receipt of last year typed as 12/31 lands in the new year.
+        lines = [record_line(b" Jan   3", b"1.00", b"a", b"", b""), record_line(b" Dec  31", b"9.00", b"late", b"", b""),
+                 record_line(b" Jan   5", b"1.00", b"a", b"", b"")]
+        data = ledger_bytes(lines).replace(b"2024", b"2026", 1)
+        result = self.run_on("2026-01-06", ["-"], data)
+        self.assertEqual(result.stderr.decode(),
+                         "pursexport: (standard input):8: warning: dated 2026-12-31, after today (2026-01-06)\n"
+                         "pursexport: (standard input):9: warning: the months go back from Dec to Jan; this and "
+                         "later records are dated in 2026 all the same (--wrap-year dates them in 2027)\n")
+        self.assertEqual(self.run_on("2027-01-01", ["-"], data).stderr.count(b"after today"), 0)
+
+    def test_several_files_each_with_its_own_year_as_one_export(self):
+        old = self.write(ledger_bytes([record_line(b" Dec  30", b"1.00", b"old", b"", b"x")]).replace(b"2024", b"2025", 1),
+                         "purslog-2025.dat")
+        new = self.write(ledger_bytes([record_line(b" Jan   2", b"2.00", b"new", b"", b"x"), b"oops"]).replace(
+            b"2024", b"2026", 1))
+        result = self.run_on("2026-02-01", ["--skip-bad", old, "-f", new])
+        self.assertEqual(self.dates(result), ["2025-12-30", "2026-01-02"])
+        self.assertEqual(result.stderr.decode(),
+                         f"pursexport: {new}:8: not a transaction: cut short: 4 characters, where a record line has 80\n"
+                         f"pursexport: {new}: 1 line left out\n")
+        hledger = need("hledger")
+        journal = self.run_on("2026-02-01", ["--skip-bad", "--format=journal", "--declare", old, new]).stdout
+        out = subprocess.run([hledger, "-f", "-", "check", "--strict", "ordereddates"], input=journal,
+                             capture_output=True)
+        self.assertEqual(out.returncode, 0, out.stderr.decode())
+        failed = run(["--format=journal", old, new])
+        self.assertEqual(failed.returncode, 1)
+        self.assertEqual(failed.stdout, b"")
 
 
 if __name__ == "__main__":
