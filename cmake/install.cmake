@@ -45,6 +45,7 @@ add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/exporter/pursexport.csv.rules DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 # The licence again under the name a Debian system looks for.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 

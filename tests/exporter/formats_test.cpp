@@ -184,3 +184,111 @@ TEST(Journal, KeepsTwoBlanksBeforeALongAmountOrAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Writer: the new options, record by record
+
+exporter::WriteOptions write_options(exporter::Format format) {
+    exporter::WriteOptions o;
+    o.format = format;
+    return o;
+}
+
+TEST(Writer, DeclaredJournalDeclaresEachAccountBeforeItsFirstEntry) {
+    exporter::WriteOptions o = write_options(exporter::Format::journal);
+    o.declare = true;
+    o.cash_account = "Assets:Wallet";
+    exporter::Writer w(o);
+    std::string out = w.start();
+    for (const Record& r : {record(3, 5, "1.00", "a", "", "office"), record(3, 6, "2.00", "b", "", "office"),
+                            record(3, 7, "3.00", "c", "", "car")})
+        out += w.entry(r);
+    out += w.finish();
+    EXPECT_EQ(out,
+              "commodity $\n"
+              "account Assets:Wallet\n"
+              "\n"
+              "account expenses:office\n"
+              "2024-03-05 a\n"
+              "    expenses:office                              $1.00\n"
+              "    Assets:Wallet                               $-1.00\n"
+              "\n"
+              "2024-03-06 b\n"
+              "    expenses:office                              $2.00\n"
+              "    Assets:Wallet                               $-2.00\n"
+              "\n"
+              "account expenses:car\n"
+              "2024-03-07 c\n"
+              "    expenses:car                                 $3.00\n"
+              "    Assets:Wallet                               $-3.00\n");
+}
+
+TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
+    exporter::Writer w(write_options(exporter::Format::beancount));
+    std::string out = w.start();
+    for (const Record& r : {record(3, 5, "1.00", "Caf\x82", "tea", "food"), record(1, 2, "-2.00", "", "", ""),
+                            record(2, 1, "3.00", "x", "", "food  ")})
+        out += w.entry(r);
+    out += w.finish();
+    EXPECT_EQ(out,
+              "option \"operating_currency\" \"USD\"\n"
+              "\n"
+              "2024-03-05 * \"Caf\u00e9\" \"tea\"\n"
+              "  category: \"food\"\n"
+              "  Expenses:Food                                 1.00 USD\n"
+              "  Assets:Cash                                  -1.00 USD\n"
+              "\n"
+              "2024-01-02 * \"\"\n"
+              "  Expenses:Uncategorised                       -2.00 USD\n"
+              "  Assets:Cash                                   2.00 USD\n"
+              "\n"
+              "2024-02-01 * \"x\" \"\"\n"
+              "  category: \"food\"\n"
+              "  Expenses:Food                                 3.00 USD\n"
+              "  Assets:Cash                                  -3.00 USD\n"
+              "\n"
+              "2024-01-02 commodity USD\n"
+              "2024-01-02 open Assets:Cash USD\n"
+              "2024-02-01 open Expenses:Food USD\n"
+              "2024-01-02 open Expenses:Uncategorised USD\n");
+}
+
+TEST(Writer, BeancountNamesThatCollideGetSuffixesInOrderOfFirstUse) {
+    exporter::WriteOptions o = write_options(exporter::Format::beancount);
+    o.account_prefix = "assets";
+    exporter::Writer w(o);
+    std::string out;
+    for (const char* category : {"car repair", "Car-Repair", "car repair", "car repair 2", "cash", "\x01"})
+        out += w.entry(record(3, 5, "1.00", "", "", category));
+    for (const char* account : {"  Assets:Car-Repair  ", "  Assets:Car-Repair-2  ", "  Assets:Car-Repair-2-2  ",
+                                "  Assets:Cash-2  ", "  Assets:Other  "})
+        EXPECT_NE(out.find(account), std::string::npos) << account;
+    EXPECT_EQ(out.find("Assets:Car-Repair-3"), std::string::npos);
+}
+
+TEST(Beancount, ComponentsAndAccountNames) {
+    EXPECT_EQ(exporter::beancount_component("office supplies"), "Office-Supplies");
+    EXPECT_EQ(exporter::beancount_component("  IBM pc/2 "), "IBM-Pc-2");
+    EXPECT_EQ(exporter::beancount_component("B\x81" "cher \xe1"), "Bucher-Ss");
+    EXPECT_EQ(exporter::beancount_component("4wd"), "4wd");
+    EXPECT_EQ(exporter::beancount_component("\x01 & \xdb"), "");
+    EXPECT_EQ(exporter::beancount_account_name("expenses:cash book"), "Expenses:Cash-Book");
+    EXPECT_EQ(exporter::beancount_account_name("Income"), "Income");
+    EXPECT_EQ(exporter::beancount_account_name("spent"), std::nullopt);
+    EXPECT_EQ(exporter::beancount_account_name("assets:&"), std::nullopt);
+    EXPECT_EQ(exporter::beancount_string("a \"b\" \\c"), "\"a \\\"b\\\" \\\\c\"");
+}
+
+TEST(Csv, GuardedCellsAreTheTextOnesThatStartAFormula) {
+    for (const char* cell : {"=1+2", "+x", "-x", "@SUM(A1)", "\tx", "\rx"})
+        EXPECT_EQ(exporter::guarded_cell(cell), "'" + std::string(cell)) << cell;
+    for (const char* cell : {"", "a=b", " =x", "'x"}) EXPECT_EQ(exporter::guarded_cell(cell), cell) << cell;
+    exporter::WriteOptions o;
+    o.guard_formulas = true;
+    exporter::Writer w(o);
+    EXPECT_EQ(w.entry(record(3, 5, "-1.00", "=a,b", "-", "@")), "2024-03-05,-1.00,\"'=a,b\",'-,'@\r\n");
+}
+
+}  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix installs exactly the programs, their gzipped
 # manual pages (the same text as man/*.1), the README and the licence (also as copyright),
-# and the installed programs start.
+# pursexport's hledger rules for its CSV, and the installed programs start.
 # usage: check_install.sh BUILD_DIR --installed=a,b --missing=c BINDIR MANDIR DOCDIR SOURCE_DIR
 set -uo pipefail
 here=$(dirname "$0")
@@ -21,7 +21,7 @@ expected=()
 for p in "${programs[@]}"; do
     expected+=("$bindir/$p" "$mandir/man1/$p.1.gz")
 done
-expected+=("$docdir/README.md" "$docdir/LICENSE" "$docdir/copyright")
+expected+=("$docdir/README.md" "$docdir/LICENSE" "$docdir/copyright" "$docdir/examples/pursexport.csv.rules")
 
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
@@ -43,6 +43,8 @@ for f in README.md LICENSE; do
     cmp -s "$prefix/$docdir/$f" "$source/$f" || problem "$docdir/$f differs from $f"
 done
 cmp -s "$prefix/$docdir/copyright" "$source/LICENSE" || problem "$docdir/copyright differs from LICENSE"
+cmp -s "$prefix/$docdir/examples/pursexport.csv.rules" "$source/exporter/pursexport.csv.rules" ||
+    problem "$docdir/examples/pursexport.csv.rules differs from exporter/pursexport.csv.rules"
 
 # The installed programs load and start. The full-screen ones refuse, with a message and a
 # non-zero status, when they are not on a terminal; pursexport answers --version.
