@@ -277,7 +277,9 @@ Writer::Writer(WriteOptions options) : options_(std::move(options)) {
     }
 }
 
-std::string Writer::start() {
+void Writer::start(std::string& out) { out += start_text(); }
+
+std::string Writer::start_text() {
     switch (options_.format) {
         case Format::csv:
             return "date,amount,person,item,category\r\n";
@@ -326,16 +328,16 @@ const std::string& Writer::beancount_account(const Record& r) {
     return opens_.back().account;
 }
 
-std::string Writer::entry(const Record& r) {
-    std::string out;
+void Writer::entry(const Record& r, std::string& out) {
     switch (options_.format) {
         case Format::csv: {
             auto cell = [&](std::string_view cp437) {
                 const std::string text = to_utf8(cp437);
                 return csv_field(options_.guard_formulas ? guarded_cell(text) : text);
             };
-            return iso_date(r) + "," + r.amount + "," + cell(r.person) + "," + cell(r.item) + "," +
+            out += iso_date(r) + "," + r.amount + "," + cell(r.person) + "," + cell(r.item) + "," +
                    cell(r.category) + "\r\n";
+            return;
         }
         case Format::journal: {
             if (!first_) out += "\n";
@@ -363,17 +365,15 @@ std::string Writer::entry(const Record& r) {
         }
     }
     first_ = false;
-    return out;
 }
 
-std::string Writer::finish() {
-    if (options_.format != Format::beancount || first_date_.empty()) return "";
-    std::string out = "\n" + first_date_ + " commodity " + std::string(kBeancountCurrency) + "\n";
+void Writer::finish(std::string& out) {
+    if (options_.format != Format::beancount || first_date_.empty()) return;
+    out += "\n" + first_date_ + " commodity " + std::string(kBeancountCurrency) + "\n";
     out += first_date_ + " open " + cash_ + " " + std::string(kBeancountCurrency) + "\n";
     for (const Open& open : opens_) {
         out += open.date + " open " + open.account + " " + std::string(kBeancountCurrency) + "\n";
     }
-    return out;
 }
 
 }  // namespace exporter

@@ -1,6 +1,7 @@
 // The export formats of the ledger's transactions: RFC 4180 CSV, a plain-text accounting
 // journal that hledger and ledger both read, and a beancount file, each in UTF-8 turned from
-// code page 437 with the screen kit's glyph table. ledger.hpp reads the transactions.
+// code page 437 with the screen kit's glyph table. The ledger library (ledger/record.hpp)
+// reads the transactions; run.hpp streams them here.
 #pragma once
 
 #include <map>
@@ -10,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "exporter/ledger.hpp"
+#include "ledger/record.hpp"
 
 namespace exporter {
+
+using ledger::Record;
 
 enum class Format { csv, journal, beancount };
 
@@ -86,11 +89,23 @@ struct WriteOptions {
 class Writer {
 public:
     explicit Writer(WriteOptions options);
-    std::string start();
-    std::string entry(const Record& r);
-    std::string finish();
+    // Each appends its text to out.
+    void start(std::string& out);
+    void entry(const Record& r, std::string& out);
+    void finish(std::string& out);
+    // The same, as texts.
+    std::string start() { return text([&](std::string& out) { start(out); }); }
+    std::string entry(const Record& r) { return text([&](std::string& out) { entry(r, out); }); }
+    std::string finish() { return text([&](std::string& out) { finish(out); }); }
 
 private:
+    template <typename F>
+    static std::string text(F f) {
+        std::string out;
+        f(out);
+        return out;
+    }
+    std::string start_text();
     // The record's category account, opened on its date if that is the earliest yet.
     const std::string& beancount_account(const Record& r);
 

@@ -1,5 +1,5 @@
-// pursexport: reads the expense files (or standard input) whole, exports them with run.hpp
-// and writes the result to standard output or into place as the output file; the only file,
+// pursexport: opens the expense files (or standard input), streams them through run.hpp and
+// writes the result to standard output or into place as the output file; the only file,
 // stream and clock handling of the program.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,20 +18,8 @@
 
 namespace {
 
-// All bytes of the file descriptor; false with errno set when a read fails.
-bool read_all(int fd, std::string& data) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            data.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return true;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-}
+// The output is held in memory up to this, then in a file.
+constexpr std::size_t kSpoolMemory = 1 << 20;
 
 // false with errno set when the bytes could not all be written.
 bool write_all(int fd, std::string_view bytes) {
@@ -51,16 +39,16 @@ int fail(const std::string& what) {
     return 1;
 }
 
-// The bytes of a file, or of standard input for "-"; false with errno set.
-bool read_input(const std::string& file, std::string& data) {
-    if (file == "-") return read_all(0, data);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = read_all(fd, data);
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return ok;
+// The file opened for reading, or standard input for "-"; -1 with errno set. A pipe is
+// read as it comes; a device or a socket is refused rather than read forever.
+int open_input(const std::string& file) {
+    if (file == "-") return 0;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        errno = 0;
+        return -1;
+    }
+    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
 }
 
 // The local date, "2026-01-05".
@@ -72,54 +60,78 @@ std::string today() {
     return text;
 }
 
-// Puts the bytes in place as the file: written to a temporary file beside it (beside the
-// file a symbolic link names), synced, given the old file's permissions (a new one's as
-// the umask allows), and renamed over it. On failure the old file is as it was; false with
-// errno set.
-bool replace_file(const std::string& path, std::string_view bytes) {
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat old {};
-    const bool exists = ::stat(path.c_str(), &old) == 0;
-    if (exists && ::realpath(path.c_str(), resolved) != nullptr) target = resolved;
+// The output file, written beside its place and put there only when the export succeeded:
+// a temporary file beside it (beside the file a symbolic link names), synced, given the old
+// file's permissions (a new one's as the umask allows), and renamed over it. Until then,
+// and whenever something fails, the old file is as it was.
+class OutputFile {
+public:
+    ~OutputFile() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temporary_.c_str());
+        }
+    }
 
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temporary = dir + "." + base + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    // false with errno set.
+    bool create(const std::string& path) {
+        target_ = path;
+        char resolved[PATH_MAX];
+        exists_ = ::stat(path.c_str(), &old_) == 0;
+        if (exists_ && S_ISDIR(old_.st_mode)) {
+            errno = EISDIR;  // said before any work, rather than when the rename fails
+            return false;
+        }
+        if (exists_ && ::realpath(path.c_str(), resolved) != nullptr) target_ = resolved;
+        const std::size_t slash = target_.rfind('/');
+        dir_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+        temporary_ = dir_ + "." + base + ".XXXXXX";
+        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    int fd() const { return fd_; }
 
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    // false with errno set; the temporary file is gone either way.
+    bool commit() {
+        mode_t mode = 0;
+        if (exists_) {
+            mode = old_.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+        bool ok = ::fchmod(fd_, mode) == 0 && ::fsync(fd_) == 0;
+        int error = errno;
+        if (::close(fd_) != 0 && ok) {
+            ok = false;
+            error = errno;
+        }
+        fd_ = -1;
+        if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            ok = false;
+            error = errno;
+        }
+        if (!ok) {
+            ::unlink(temporary_.c_str());
+            errno = error;
+            return false;
+        }
+        const int dir_fd = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir_fd >= 0) {
+            ::fsync(dir_fd);
+            ::close(dir_fd);
+        }
+        return true;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
-    int error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        errno = error;
-        return false;
-    }
-    const int dir_fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd >= 0) {
-        ::fsync(dir_fd);
-        ::close(dir_fd);
-    }
-    return true;
-}
+
+private:
+    std::string target_, dir_, temporary_;
+    struct stat old_ {};
+    bool exists_ = false;
+    int fd_ = -1;
+};
 
 }  // namespace
 
@@ -141,21 +153,34 @@ int main(int argc, char** argv) {
 
     exporter::Options options = command.options;
     options.today = today();
-    // Every file is read before anything is exported: the data stays alive for the inputs.
-    std::vector<std::string> data(options.files.size());
-    std::vector<exporter::Input> inputs;
-    for (std::size_t i = 0; i < options.files.size(); ++i) {
-        if (!read_input(options.files[i], data[i])) return fail(exporter::display_name(options.files[i]));
-        inputs.push_back({options.files[i], data[i]});
+    // Every file is opened before anything is read, so that a wrong name stops the run at once.
+    std::vector<int> fds;
+    for (const std::string& file : options.files) {
+        const int fd = open_input(file);
+        if (fd < 0) {
+            if (errno == 0) {
+                write_all(2, "pursexport: " + file + ": is not a regular file\n");
+                return 1;
+            }
+            return fail(exporter::display_name(file));
+        }
+        fds.push_back(fd);
     }
 
-    const exporter::Outcome outcome = exporter::run_export(inputs, options);
-    write_all(2, outcome.messages);
-    if (outcome.status != 0) return outcome.status;
-    if (options.output.empty() || options.output == "-") {
-        if (!write_all(1, outcome.output)) return fail("write error");
-    } else if (!replace_file(options.output, outcome.output)) {
-        return fail(options.output);
+    const bool to_file = !options.output.empty() && options.output != "-";
+    OutputFile output;
+    if (to_file && !output.create(options.output)) return fail(options.output);
+    exporter::Spool out(kSpoolMemory, to_file ? output.fd() : -1);
+    exporter::Export run(options, out, [](const std::string& m) { write_all(2, m); });
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        ledger::LedgerReader in(fds[i], exporter::kLongestLine);
+        const bool go_on = run.add(in, options.files[i]);
+        if (fds[i] != 0) ::close(fds[i]);
+        if (!go_on) break;
     }
+    const int status = run.finish();
+    if (status != 0) return status;
+    if (!to_file) return out.copy_to(1) ? 0 : fail("write error");
+    if (!out.flush() || !output.commit()) return fail(options.output);
     return 0;
 }

@@ -1,12 +1,16 @@
 #include "exporter/run.hpp"
 
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/sendfile.h>
+#include <unistd.h>
 
-#include <algorithm>
-#include <tuple>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "exporter/formats.hpp"
-#include "exporter/ledger.hpp"
+#include "exporter/sort.hpp"
 
 #ifndef PURSEXPORT_VERSION
 #error "PURSEXPORT_VERSION is set by the build (the project's version)"
@@ -150,7 +154,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 }
                 break;
             case kYear:
-                c.options.year = parse_year(value);
+                c.options.year = ledger::parse_year(value);
                 if (!c.options.year) {
                     return usage_error("invalid year " + quoted(value) + " (four digits, such as 2024)");
                 }
@@ -261,121 +265,257 @@ std::string display_name(const std::string& file) { return file == "-" ? "(stand
 
 namespace {
 
-// One file's records dated and checked line by line, its messages added to the outcome's.
-class FileExport {
-public:
-    FileExport(const Input& input, const Options& options, Outcome& outcome)
-        : options_(options), outcome_(outcome), name_(display_name(input.file)), lines_(split_lines(input.data)) {}
+int temporary_file() {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = base + "/pursexport.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    return fd;
+}
 
-    // The records, in file order; false when they cannot be dated (no year).
-    bool run(std::vector<Record>& records) {
-        std::optional<int> year = options_.year;
-        if (!year && !lines_.empty()) year = header_year(lines_[0]);
-        int previous_month = 0;
-        for (std::size_t i = kHeaderLines; i < lines_.size(); ++i) {
-            const std::string& line = lines_[i];
-            if (line.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) continue;
-            if (!year) {
-                say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" + lines_[0] + "\"") +
-                               "; give one with --year");
-                return false;
-            }
-            LineResult result = parse_record(line, *year);
-            if (result.record && previous_month > result.record->month) {
-                const std::string step = "the months go back from " + month(previous_month) + " to " +
-                                         month(result.record->month);
-                if (options_.wrap_year) {
-                    ++*year;
-                    result = parse_record(line, *year);
-                    say(at(i + 1), "warning: " + step + "; this and later records are dated in " +
-                                       std::to_string(*year));
-                } else {
-                    say(at(i + 1), "warning: " + step + "; this and later records are dated in " +
-                                       std::to_string(*year) + " all the same (--wrap-year dates them in " +
-                                       std::to_string(*year + 1) + ")");
-                }
-            }
-            if (!result.record) {
-                say(at(i + 1), "not a transaction: " + to_utf8(result.reason));
-                ++bad_;
-                continue;
-            }
-            previous_month = result.record->month;
-            if (!result.warning.empty()) say(at(i + 1), "warning: " + to_utf8(result.warning));
-            const std::string date = iso_date(*result.record);
-            if (!options_.today.empty() && date > options_.today) {
-                say(at(i + 1), "warning: dated " + date + ", after today (" + options_.today + ")");
-            }
-            records.push_back(std::move(*result.record));
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
         }
-        return true;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-
-    std::size_t bad() const { return bad_; }
-    const std::string& name() const { return name_; }
-
-    void say(std::string_view where, const std::string& text) {
-        outcome_.messages += std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n";
-    }
-
-private:
-    static constexpr std::size_t kHeaderLines = 6;
-
-    std::string at(std::size_t line) const { return name_ + ":" + std::to_string(line); }
-    static std::string month(int m) {
-        static constexpr const char* kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-        return kNames[m - 1];
-    }
-
-    const Options& options_;
-    Outcome& outcome_;
-    std::string name_;
-    std::vector<std::string> lines_;
-    std::size_t bad_ = 0;
-};
+    return true;
+}
 
 }  // namespace
 
-Outcome run_export(const std::vector<Input>& inputs, const Options& options) {
-    Outcome outcome;
-    std::vector<Record> records;
-    bool failed = false;
-    for (const Input& input : inputs) {
-        FileExport file(input, options, outcome);
-        if (!file.run(records)) {
-            outcome.status = 1;
-            return outcome;
-        }
-        const std::size_t bad = file.bad();
-        if (bad > 0 && !options.skip_bad) {
-            file.say(file.name(), lines_count(bad, "line is not a transaction", "lines are not transactions") +
-                                      "; nothing exported (--skip-bad leaves them out)");
-            failed = true;
-        } else if (bad > 0) {
-            file.say(file.name(), lines_count(bad, "line", "lines") + " left out");
+Spool::~Spool() {
+    if (own_file_ && file_ >= 0) ::close(file_);
+}
+
+bool Spool::spill() {
+    if (file_ < 0 && (file_ = temporary_file()) < 0) return false;
+    if (!ledger::write_all_at(file_, text_, spilled_)) return false;
+    spilled_ += text_.size();
+    text_.clear();
+    return true;
+}
+
+bool Spool::flush() { return text_.empty() || spill(); }
+
+bool Spool::copy_to(int fd) {
+    if (file_ >= 0 && spilled_ > 0) {
+        off_t at = 0;
+        // sendfile where the kernel takes fd as its target, else blocks through memory.
+        while (static_cast<std::uint64_t>(at) < spilled_) {
+            const ssize_t n = ::sendfile(fd, file_, &at, static_cast<std::size_t>(spilled_ - static_cast<std::uint64_t>(at)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) continue;
+            if (n == 0) {
+                errno = EIO;
+                return false;
+            }
+            if (errno != EINVAL && errno != ENOSYS) return false;
+            char block[65536];
+            while (static_cast<std::uint64_t>(at) < spilled_) {
+                const ssize_t got = ::pread(file_, block, sizeof block, at);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) {
+                    if (got == 0) errno = EIO;
+                    return false;
+                }
+                if (!write_all(fd, {block, static_cast<std::size_t>(got)})) return false;
+                at += got;
+            }
         }
     }
-    if (failed) {
-        outcome.status = 1;
-        return outcome;
+    return write_all(fd, text_);
+}
+
+namespace {
+
+constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+bool blank(std::string_view line) {
+    return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+}  // namespace
+
+struct Export::State {
+    State(const Options& o, Spool& s, Say say_line) : options(o), out(s), say_line(std::move(say_line)), writer(write_options(o)) {}
+
+    static WriteOptions write_options(const Options& o) {
+        WriteOptions w;
+        w.format = o.format;
+        w.account_prefix = o.account_prefix;
+        w.cash_account = o.cash_account;
+        w.declare = o.declare;
+        w.guard_formulas = o.guard_formulas;
+        return w;
     }
 
-    if (options.sort) {
-        std::stable_sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
-            return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
-        });
+    void say(std::string_view where, const std::string& text) {
+        say_line(std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n");
     }
-    WriteOptions write;
-    write.format = options.format;
-    write.account_prefix = options.account_prefix;
-    write.cash_account = options.cash_account;
-    write.declare = options.declare;
-    write.guard_formulas = options.guard_formulas;
-    Writer writer(write);
-    outcome.output = writer.start();
-    for (const Record& r : records) outcome.output += writer.entry(r);
-    outcome.output += writer.finish();
+
+    // The record into the output, or into the sorter; false when it cannot be held.
+    bool put(const Record& r, const std::string& name) {
+        if (failed) return true;  // nothing will be output: only the messages count now
+        const bool ok = options.sort ? sorter.add(r) : (writer.entry(r, out.text()), out.settle());
+        if (!ok) say(name, std::string("cannot hold the output: ") + std::strerror(errno));
+        return ok;
+    }
+
+    const Options& options;
+    Spool& out;
+    Say say_line;
+    Writer writer;
+    RecordSorter sorter;
+    bool failed = false;
+};
+
+Export::Export(const Options& options, Spool& out, Say say) : state_(std::make_unique<State>(options, out, std::move(say))) {
+    state_->writer.start(out.text());
+}
+
+Export::~Export() = default;
+
+void Export::cannot_open(const std::string& file, const std::string& reason) {
+    state_->say(display_name(file), reason);
+    state_->failed = true;
+}
+
+bool Export::add(ledger::LedgerReader& in, const std::string& file) {
+    State& s = *state_;
+    const Options& options = s.options;
+    const std::string name = display_name(file);
+    auto at = [&](std::uint64_t line) { return name + ":" + std::to_string(line); };
+
+    std::optional<int> year = options.year ? options.year : ledger::header_year(in.first_line());
+    ledger::Record record;
+    std::string reason, warning;
+    std::size_t bad = 0, records = 0, body_lines = 0;
+    int previous_month = 0;
+    std::string_view line;
+    while (in.next(line)) {
+        ++body_lines;
+        const bool cut = in.line_length() > line.size();
+        if (!cut && blank(line)) continue;
+        if (!year) {
+            s.say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
+                                 std::string(in.first_line()) + "\"") + "; give one with --year");
+            s.failed = true;
+            return false;
+        }
+        if (cut) {
+            ++bad;
+            s.say(at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
+                                            " characters, longer than any record line");
+            continue;
+        }
+        bool is_record = ledger::parse_record(line, *year, record, reason, warning);
+        if (is_record && previous_month > record.month) {
+            const std::string step = std::string("the months go back from ") + kMonthNames[previous_month - 1] +
+                                     " to " + kMonthNames[record.month - 1];
+            if (options.wrap_year) {
+                ++*year;
+                is_record = ledger::parse_record(line, *year, record, reason, warning);
+                s.say(at(in.line_number()), "warning: " + step + "; this and later records are dated in " +
+                                                std::to_string(*year));
+            } else {
+                s.say(at(in.line_number()), "warning: " + step + "; this and later records are dated in " +
+                                                std::to_string(*year) + " all the same (--wrap-year dates them in " +
+                                                std::to_string(*year + 1) + ")");
+            }
+        }
+        if (!is_record) {
+            ++bad;
+            s.say(at(in.line_number()), "not a transaction: " + to_utf8(reason));
+            continue;
+        }
+        previous_month = record.month;
+        if (!warning.empty()) s.say(at(in.line_number()), "warning: " + to_utf8(warning));
+        if (!options.today.empty()) {
+            const std::string date = iso_date(record);
+            if (date > options.today) {
+                s.say(at(in.line_number()), "warning: dated " + date + ", after today (" + options.today + ")");
+            }
+        }
+        ++records;
+        if (!s.put(record, name)) {
+            s.failed = true;
+            return false;
+        }
+    }
+    if (in.read_error() != 0) {
+        s.say(name, std::strerror(in.read_error()));
+        s.failed = true;
+        return false;
+    }
+    if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
+        s.say(at(hidden), "warning: the lines from here on follow an end mark (Ctrl-Z) and are not exported");
+    }
+    if (bad > 0 && !options.skip_bad) {
+        s.say(name, lines_count(bad, "line is not a transaction", "lines are not transactions") +
+                        "; nothing exported (--skip-bad leaves them out)");
+        s.failed = true;
+        return true;
+    }
+    if (bad > 0) s.say(name, lines_count(bad, "line", "lines") + " left out");
+    if (records == 0 && in.has_data()) {
+        const int header = in.header_lines();
+        if (header < ledger::kHeaderLines) {
+            s.say(name, "no transactions: " + lines_count(static_cast<std::size_t>(header), "line", "lines") +
+                            ", where a ledger has six header lines before its records");
+        } else if (body_lines > 0) {
+            s.say(name, "no transactions after the six header lines");
+        }
+    }
+    return true;
+}
+
+int Export::finish() {
+    State& s = *state_;
+    if (s.failed) return 1;
+    if (s.options.sort) {
+        bool held = true;
+        const bool read_back = s.sorter.drain([&](const Record& r) {
+            s.writer.entry(r, s.out.text());
+            held = s.out.settle();
+            return held;
+        });
+        if (!read_back || !held) {
+            s.say_line(std::string(kProgram) + ": cannot hold the output: " + std::strerror(errno) + "\n");
+            return 1;
+        }
+    }
+    s.writer.finish(s.out.text());
+    if (!s.out.settle()) {
+        s.say_line(std::string(kProgram) + ": cannot hold the output: " + std::strerror(errno) + "\n");
+        return 1;
+    }
+    return 0;
+}
+
+Outcome run_export(const std::vector<Input>& inputs, const Options& options) {
+    Outcome outcome;
+    Spool out;
+    Export run(options, out, [&](const std::string& m) { outcome.messages += m; });
+    for (const Input& input : inputs) {
+        ledger::LedgerReader in(input.data, kLongestLine);
+        if (!run.add(in, input.file)) break;
+    }
+    outcome.status = run.finish();
+    if (outcome.status == 0) outcome.output = out.held();
     return outcome;
 }
 

@@ -1,15 +1,21 @@
 // pursexport's command line (getopt_long: long options, "--opt=value" or "--opt value",
-// unique prefixes, "--", "-" for standard input, a few short options) and one export run from
-// the files' bytes to the output and the messages, with the year of each record as well as it
-// can be known. main.cpp does the reading and writing; ledger.hpp and formats.hpp the work.
+// unique prefixes, "--", "-" for standard input, a few short options) and one export run,
+// streamed file after file from the ledger's reader (ledger/ledger_file.hpp) to a spool of the
+// output and to the messages, with the year of each record as well as it can be known.
+// main.cpp opens the files and puts the output in place; formats.hpp writes the transactions.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "exporter/formats.hpp"
+#include "ledger/ledger_file.hpp"
 
 namespace exporter {
 
@@ -44,6 +50,65 @@ std::string version_text();
 // The file's name as messages show it.
 std::string display_name(const std::string& file);
 
+// The output of a run, held until the run has succeeded: in memory up to a limit, then in a
+// file: an unnamed temporary one, or the one given (the output file's replacement).
+class Spool {
+public:
+    explicit Spool(std::size_t memory_limit = static_cast<std::size_t>(-1), int file = -1)
+        : limit_(memory_limit), file_(file), own_file_(file < 0) {}
+    ~Spool();
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+
+    // Append here, then call settle(); false with errno set when the spill failed.
+    std::string& text() { return text_; }
+    bool settle() { return text_.size() < limit_ || spill(); }
+    // Everything spooled, written to fd; false with errno set on failure.
+    bool copy_to(int fd);
+    // What is still held in memory written to the file given; false with errno set.
+    bool flush();
+    // What is held in memory, when nothing was spilled.
+    const std::string& held() const { return text_; }
+
+private:
+    bool spill();
+
+    std::size_t limit_;
+    std::string text_;
+    int file_ = -1;
+    bool own_file_ = true;
+    std::uint64_t spilled_ = 0;
+};
+
+// Messages as they come: one line in UTF-8 with its "\n".
+using Say = std::function<void(const std::string&)>;
+
+// The longest line taken for a record; a longer one is reported as none.
+constexpr std::size_t kLongestLine = 65536;
+
+// One run over the files, one after the other, each with its own header year: add() each
+// ledger, then finish(). Every line that is not a record is reported with its file and
+// number; unless skip_bad is set, one of them fails the run and the spool must not be used.
+class Export {
+public:
+    Export(const Options& options, Spool& out, Say say);
+    ~Export();
+    Export(const Export&) = delete;
+    Export& operator=(const Export&) = delete;
+
+    // One file's records; false when the run cannot go on (no year to date them, a read
+    // error, output that cannot be held): then the run has failed.
+    bool add(ledger::LedgerReader& in, const std::string& file);
+    // Says so for a file that could not be opened; the run has failed.
+    void cannot_open(const std::string& file, const std::string& reason);
+    // After the last file: 0 exported, 1 failed (the spool must not be used).
+    int finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 struct Outcome {
     int status = 0;        // 0 exported, 1 the ledger has lines that are not records
     std::string output;    // what goes to standard output; empty unless status is 0
@@ -55,9 +120,7 @@ struct Input {
     std::string_view data;
 };
 
-// Exports the ledgers' bytes, one after the other, each with its own header year. Every
-// line that is not a record is reported with its file and number; unless skip_bad is set,
-// one of them fails the run and nothing is output.
+// An Export of the ledgers' bytes, held in memory.
 Outcome run_export(const std::vector<Input>& inputs, const Options& options);
 
 }  // namespace exporter

@@ -71,6 +71,12 @@ def ledger_bytes(lines, end=b"\r\n"):
 GOOD_FILE = ledger_bytes([record_line(*t[0]) for t in TRANSACTIONS]) + b"\x1agarbage after the end mark\r\n"
 
 
+def hidden_warning(path):
+    """What pursexport says of GOOD_FILE: the text after its end mark is not exported."""
+    return (f"pursexport: {path}:{len(HEADER) + len(TRANSACTIONS) + 1}: warning: the lines from here on "
+            "follow an end mark (Ctrl-Z) and are not exported\n").encode()
+
+
 def run(args, data=None, cwd=None):
     return subprocess.run([PROGRAM] + args, input=data, capture_output=True, cwd=cwd, timeout=60)
 
@@ -130,8 +136,9 @@ class TestCsv(Base):
         self.assertEqual(rows[1:], [list(want[:5]) for _, want in TRANSACTIONS])
 
     def test_fields_read_back(self):
-        result = self.export([self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export([path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         self.check_rows(result.stdout)
 
     def test_lf_only_lines_and_standard_input(self):
@@ -145,8 +152,9 @@ class TestCsv(Base):
 
 class Journal(Base):
     def journal(self):
-        result = self.export(["--format", "journal", self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export(["--format", "journal", path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         return result.stdout
 
     def tool(self, args, journal):
@@ -255,11 +263,12 @@ class TestBadLines(Base):
     def test_failed_write_is_reported(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
+        path = self.write(GOOD_FILE)
         with open("/dev/full", "wb") as full:
-            result = subprocess.run([PROGRAM, self.write(GOOD_FILE)], stdout=full, capture_output=False,
+            result = subprocess.run([PROGRAM, path], stdout=full, capture_output=False,
                                     stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.decode(), "pursexport: write error: No space left on device\n")
+        self.assertEqual(result.stderr, hidden_warning(path) + b"pursexport: write error: No space left on device\n")
 
 
 class TestCommandLine(Base):
@@ -348,8 +357,9 @@ class TestBeancount(Strict):
     def test_bean_check_accepts_it_and_the_balances_are_the_records(self):
         bean_check = need("bean-check")
         path = os.path.join(self.dir.name, "cash.beancount")
-        result = self.export(["--format=beancount", "-o", path, self.write(GOOD_FILE)])
-        self.assertEqual(result.stdout + result.stderr, b"")
+        ledger_path = self.write(GOOD_FILE)
+        result = self.export(["--format=beancount", "-o", path, ledger_path])
+        self.assertEqual(result.stdout + result.stderr, hidden_warning(ledger_path))
         self.check_quietly([bean_check, path], None)
         with open(path, encoding="utf-8") as f:
             text = f.read()

@@ -35,7 +35,7 @@ protected:
     }
     // The answer after expansion with field letter, as the form would see it.
     std::string expand(char letter, std::string answer) {
-        sk::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
+        ledger::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
         EXPECT_TRUE(r.ok()) << r.message();
         return answer;
     }
@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{'p', "", "", ""},
         ExpandCase{'c', "x/", "", "c x \r\n"},
         ExpandCase{'c', "a/b/c", "b/c", "c a b/c\r\n"},
-        ExpandCase{'p', "x/Smith, John", "Smith, John", "p x Smith, John\r\n"},
+        // A comma would cut the record: it is written in quotes, and reads back whole.
+        ExpandCase{'p', "x/Smith, John", "Smith, John", "\"p x Smith, John\"\r\n"},
         ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
         ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}));
 
@@ -182,7 +183,7 @@ TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
 
 TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     std::string answer = "x/Text";
-    sk::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
+    ledger::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_EQ(answer, "Text");
@@ -197,5 +198,50 @@ TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     EXPECT_TRUE(recorder::expand_abbreviation('p', answer, file_).ok());
     EXPECT_EQ(answer, "x");
 }
+
+// Commas and double quotes in a definition: each reads back as typed, and every definition
+// after it still works. A text with both cannot be stored; it is refused before anything is
+// written.
+struct QuoteCase {
+    const char* typed;
+    const char* line;  // what the file gains; "" when refused
+};
+
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+
+class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(CommasAndQuotes, ReadBackAsTypedAndLeaveLaterCodesWorking) {
+    const QuoteCase& c = GetParam();
+    write(kExample);
+    std::string answer = c.typed;
+    const ledger::IoResult r = recorder::expand_abbreviation('p', answer, file_);
+    const std::string text = std::string(c.typed).substr(2);
+    EXPECT_EQ(answer, text);
+    EXPECT_EQ(r.ok(), *c.line != '\0') << r.message();
+    if (!r.ok()) {
+        EXPECT_EQ(r.error, ledger::kCannotStore);
+    }
+    EXPECT_EQ(expand('i', "z/later"), "later");
+    EXPECT_EQ(bytes(), kExample + c.line + "i z later\r\n");
+    if (r.ok()) {
+        EXPECT_EQ(expand('p', std::string(1, c.typed[0])), text);
+    }
+    EXPECT_EQ(expand('i', "z"), "later");
+    EXPECT_EQ(expand('c', "o"), "office");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, CommasAndQuotes,
+    ::testing::Values(QuoteCase{"q/x,\"y", ""},
+                      QuoteCase{"q/x,", "\"p q x,\"\r\n"},
+                      QuoteCase{"q/,", "\"p q ,\"\r\n"},
+                      QuoteCase{"q/\"y", "p q \"y\r\n"},
+                      QuoteCase{"q/Toys \"R\" Us", "p q Toys \"R\" Us\r\n"},
+                      QuoteCase{"q/\"", "p q \"\r\n"},
+                      QuoteCase{",/comma code", "\"p , comma code\"\r\n"},
+                      QuoteCase{"\"/quote code", "p \" quote code\r\n"},
+                      QuoteCase{",/a \"b\"", ""},
+                      QuoteCase{"\"/a, b", ""}));
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "recorder/expense_file.hpp"
+#include "ledger/ledger_file.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
 
@@ -67,7 +67,7 @@ protected:
     // The records in the expense file, after the header the recorder gave the new file.
     std::string expenses() const {
         std::string bytes = read(settings_.expense_file);
-        const std::string header = recorder::new_ledger_header(console_.today());
+        const std::string header = ledger::new_ledger_header(console_.today());
         EXPECT_EQ(bytes.substr(0, header.size()), header);
         return bytes.substr(std::min(header.size(), bytes.size()));
     }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/expense_file.hpp"
+#include "recorder/listing.hpp"
 #include "screenkit/memory_backend.hpp"
 
 // The largest single allocation while tracking is on: a line held whole would show here.

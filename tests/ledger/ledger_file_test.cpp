@@ -1,6 +1,6 @@
 // The expense file's writers as exact bytes: the append of a record and the new-year
 // rewrite, on small fixture files.
-#include "recorder/expense_file.hpp"
+#include "ledger/ledger_file.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ protected:
     std::string path_;
 };
 
-const recorder::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
+const ledger::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
                                      "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
 const std::string kLine =
     " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
@@ -71,7 +71,7 @@ class Append : public ExpenseFileTest, public ::testing::WithParamInterface<Appe
 TEST_P(Append, AddsTheLineAtTheEnd) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
-    sk::IoResult r = recorder::append_record(path_, kRecord, "03-05-1992");
+    ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(bytes(path_), GetParam().after);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -79,44 +79,68 @@ TEST_P(Append, AddsTheLineAtTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExpenseFile, Append,
-    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, recorder::new_ledger_header("03-05-1992") + kLine},
-                      AppendCase{"EmptyFileGetsAHeader", ""s, recorder::new_ledger_header("03-05-1992") + kLine},
+    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"EmptyFileGetsAHeader", ""s, ledger::new_ledger_header("03-05-1992") + kLine},
                       AppendCase{"AfterCrLfBothStay", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n" + kLine},
                       AppendCase{"OverAFinalEndMark", "h1\r\nh2\r\n\x1a"s, "h1\r\nh2\r\n" + kLine},
-                      AppendCase{"OnlyAnEndMark", "\x1a"s, kLine},
-                      AppendCase{"EveryClosingEndMark", "h\x1a\r\n\x1a\x1a"s, "h\x1a\r\n" + kLine},
+                      AppendCase{"OnlyAnEndMarkIsANewLedger", "\x1a"s, ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"ManyEndMarksAreANewLedger", std::string(1000, '\x1a'), ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"EveryClosingEndMark", "h\r\n\x1a\x1a\x1a"s, "h\r\n" + kLine},
+                      // Only end marks and line ends after the first mark: nothing to keep.
+                      AppendCase{"AtTheFirstMarkBeforeLineEnds", "h\x1a\r\n\x1a\x1a"s, "h\r\n" + kLine},
+                      // Text after a mark stays after it, and the record goes in where readers find it.
+                      AppendCase{"AtTheMarkBeforeHiddenText", "h1\r\nh2\r\n\x1ahidden\r\n"s, "h1\r\nh2\r\n" + kLine + "\x1ahidden\r\n"},
+                      AppendCase{"AtAMarkInsideALine", "h1\r\nh2\x1ahidden"s, "h1\r\nh2\r\n" + kLine + "\x1ahidden"},
+                      AppendCase{"NewLedgerBeforeHiddenText", "\x1a\x1aold\r\n"s, ledger::new_ledger_header("03-05-1992") + kLine + "\x1a\x1aold\r\n"},
+                      AppendCase{"AfterALoneLf", "h1\n"s, "h1\n" + kLine},
                       AppendCase{"AfterAnUnendedLineOnANewLine", "h1\r\nh2"s, "h1\r\nh2\r\n" + kLine}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
+    put(path_, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n\x1a" "extra\r\n");
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ledger::LedgerReader in(path_);
+    std::string_view line;
+    int records = 0;
+    while (in.next(line)) ++records;
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(in.hidden_from_line(), 9u);
+    EXPECT_EQ(ledger::hidden_from_line(path_), 9u);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
     put(path_, "h\r\n");
-    recorder::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
-    ASSERT_TRUE(recorder::append_record(path_, f, "03-05-1992").ok());
+    ledger::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
+    ASSERT_TRUE(ledger::append_record(path_, f, "03-05-1992").ok());
     EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n");
-    ASSERT_TRUE(recorder::append_record(path_, kRecord, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
     EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n" + kLine);
 }
 
 TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
-    std::string h = recorder::new_ledger_header("12-22-2026");
+    std::string h = ledger::new_ledger_header("12-22-2026");
     EXPECT_EQ(h.substr(17, 4), "2026");
     std::size_t lines = 0;
     for (std::size_t p = h.find("\r\n"); p != std::string::npos; p = h.find("\r\n", p + 2)) ++lines;
     EXPECT_EQ(lines, 6u);
     EXPECT_EQ(h.find('\n'), h.find("\r\n") + 1);
     // Listing a ledger the recorder started shows its first record on the first page.
-    ASSERT_TRUE(recorder::append_record(path_, kRecord, "12-22-2026").ok());
-    sk::DosReader in(path_);
-    for (int i = 0; i < 6; ++i) in.read_line();
-    EXPECT_EQ(in.read_line() + "\r\n", kLine);
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "12-22-2026").ok());
+    ledger::LedgerReader in(path_);
+    std::string_view line;
+    ASSERT_TRUE(in.next(line));
+    EXPECT_EQ(in.line_number(), 7u);
+    EXPECT_EQ(std::string(line) + "\r\n", kLine);
 }
 
 TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
     std::string no_dir = (dir_ / "none" / "purslog.dat").string();
-    EXPECT_FALSE(recorder::append_record(no_dir, kRecord, "03-05-1992").ok());
+    EXPECT_FALSE(ledger::append_record(no_dir, kRecord, "03-05-1992").ok());
     EXPECT_FALSE(fs::exists(dir_ / "none"));
     fs::create_directory(path_);  // a directory where the file is expected
-    EXPECT_FALSE(recorder::append_record(path_, kRecord, "03-05-1992").ok());
+    EXPECT_FALSE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
     EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_TRUE(fs::is_empty(path_));
 }
@@ -133,7 +157,7 @@ class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<New
 
 TEST_P(NewYear, KeepsSixHeaderLinesWithTheYear) {
     if (GetParam().before) put(path_, *GetParam().before);
-    sk::IoResult r = recorder::new_year_rewrite(path_, "01-02-2025");
+    ledger::IoResult r = ledger::start_new_year(path_, "01-02-2025");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(bytes(path_), GetParam().after);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -158,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"NoLineEndAtAll", "Cash expenses of 1991"s, "Cash expenses of 2025\r\n\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
-        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, recorder::new_ledger_header("01-02-2025")},
+        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, ledger::new_ledger_header("01-02-2025")},
         NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
                     "Cash expenses of 2025\r\n" + kFiveMore},
         NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
@@ -176,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
-    ASSERT_TRUE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
     struct stat st {};
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -186,13 +210,13 @@ TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
 TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
     // No such directory: nothing is created.
     std::string no_dir = (dir_ / "none" / "purslog.dat").string();
-    EXPECT_FALSE(recorder::new_year_rewrite(no_dir, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(no_dir, "01-02-2025").ok());
     EXPECT_FALSE(fs::exists(dir_ / "none"));
 
     // A directory where the file is expected stays a directory, with what it holds.
     fs::create_directory(path_);
     put((fs::path(path_) / "inside").string(), "x");
-    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
     EXPECT_EQ(bytes((fs::path(path_) / "inside").string()), "x");
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 
@@ -201,7 +225,7 @@ TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
     const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n\x1a";
     put(longest, old);
     ASSERT_EQ(bytes(longest), old);
-    EXPECT_FALSE(recorder::new_year_rewrite(longest, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(longest, "01-02-2025").ok());
     EXPECT_EQ(bytes(longest), old);
 }
 
@@ -210,15 +234,57 @@ TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
     const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
     put(path_, old);
     ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
-    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
     ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
     EXPECT_EQ(bytes(path_), old);
 
     ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
-    EXPECT_FALSE(recorder::new_year_rewrite(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
     ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
     EXPECT_EQ(bytes(path_), old);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+TEST_F(ExpenseFileTest, NewYearCopiesHeaderLinesOfAnyLengthWhole) {
+    const std::string first = "Cash expenses of 1991 " + std::string(3u << 20, 'x');
+    const std::string sixth(200000, 'y');
+    put(path_, first + "\r\n2\n3\r4\r\n5\r\n" + sixth + "\r\nrecord\r\n");
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2025 " + std::string(3u << 20, 'x') + "\r\n2\r\n3\r\n4\r\n5\r\n" + sixth + "\r\n");
+}
+
+TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
+    ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0604), 0);
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+}
+
+TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore);
+    put(path_ + ".tmpAb12Cd", "half written");
+    put(path_ + ".tmp-kept-", "not ours: another length");
+    put((dir_ / "other.dat.tmpAb12Cd").string(), "another file's");
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept-"}));
+}
+
+TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
+    fs::create_directory(dir_ / "synced");
+    const std::string real = (dir_ / "synced" / "purslog.dat").string();
+    put(real, "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
+    fs::create_symlink(real, path_);
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore);
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "01-02-2025").ok());
+    EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore + kLine);
 }
 
 }  // namespace
