@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,9 +52,9 @@ std::string IoResult::message() const {
     switch (error) {
         case 0: return "ok";
         case kNotRegularFile: return "is not a regular file";
-        case kUnsafeLink: return "a link in a shared directory, made by someone else";
-        case kGaveUpWaiting: return "another program holds it; gave up waiting";
-        case kCannotStore: return "a text with both a comma and a double quote cannot be stored";
+        case kUnsafeLink: return "a link made by another user";
+        case kGaveUpWaiting: return "in use by another program; gave up";
+        case kCannotStore: return "text with both , and \" cannot be stored";
         case kOwnerNotKept: return "its owner could not be kept";
         default: return std::strerror(error);
     }
@@ -388,7 +390,9 @@ void sweep_replacements(const std::string& target) {
     if (d == nullptr) return;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
-        if (name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix) {
+        if (name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix &&
+            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
             ::unlinkat(::dirfd(d), e->d_name, 0);
         }
     }
@@ -423,6 +427,7 @@ IoResult append_text(const std::string& path, std::string_view text, std::string
 
     if (keep_tail) {
         const std::string real = real_path(path);
+        sweep_replacements(real);
         Replacement next;
         IoResult r = next.create(real);
         if (r.ok()) r = next.copy_from(fd.get(), 0, at);

@@ -67,6 +67,13 @@ def ledger_bytes(lines, end=b"\r\n"):
 GOOD_FILE = ledger_bytes([record_line(*t[0]) for t in TRANSACTIONS]) + b"\x1agarbage after the end mark\r\n"
 
 
+def hidden_warning(path):
+    """What pursexport says about the text after GOOD_FILE's end mark (exit status 0)."""
+    line = len(HEADER) + len(TRANSACTIONS) + 1
+    return ("pursexport: %s:%d: warning: the lines from here on follow an end mark (Ctrl-Z) and are not "
+            "exported\n" % (path, line)).encode()
+
+
 def run(args, data=None, cwd=None):
     return subprocess.run([PROGRAM] + args, input=data, capture_output=True, cwd=cwd, timeout=60)
 
@@ -126,8 +133,9 @@ class TestCsv(Base):
         self.assertEqual(rows[1:], [list(want[:5]) for _, want in TRANSACTIONS])
 
     def test_fields_read_back(self):
-        result = self.export([self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export([path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         self.check_rows(result.stdout)
 
     def test_lf_only_lines_and_standard_input(self):
@@ -141,8 +149,9 @@ class TestCsv(Base):
 
 class Journal(Base):
     def journal(self):
-        result = self.export(["--format", "journal", self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export(["--format", "journal", path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         return result.stdout
 
     def tool(self, args, journal):
@@ -251,11 +260,13 @@ class TestBadLines(Base):
     def test_failed_write_is_reported(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
+        path = self.write(GOOD_FILE)
         with open("/dev/full", "wb") as full:
-            result = subprocess.run([PROGRAM, self.write(GOOD_FILE)], stdout=full, capture_output=False,
+            result = subprocess.run([PROGRAM, path], stdout=full, capture_output=False,
                                     stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.decode(), "pursexport: write error: No space left on device\n")
+        self.assertEqual(result.stderr.decode(),
+                         hidden_warning(path).decode() + "pursexport: write error: No space left on device\n")
 
 
 class TestCommandLine(Base):

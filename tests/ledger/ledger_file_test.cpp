@@ -269,10 +269,12 @@ TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
 TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore);
     put(path_ + ".tmpAb12Cd", "half written");
-    put(path_ + ".tmp-kept-", "not ours: another length");
+    put(path_ + ".tmp-kept", "not ours: another length");
+    put(path_ + ".tmp-kept-", "not ours: letters that are never in our names");
     put((dir_ / "other.dat.tmpAb12Cd").string(), "another file's");
     ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
-    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept-"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept",
+                                                 "purslog.dat.tmp-kept-"}));
 }
 
 TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
