@@ -8,8 +8,10 @@ import csv
 import io
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import unittest
 from collections import Counter
 from decimal import Decimal
@@ -256,6 +258,29 @@ class TestBadLines(Base):
             self.assertEqual(result.returncode, 1)
             self.assertEqual(result.stdout, b"")
             self.assertEqual(result.stderr.decode(), f"pursexport: {path}: {reason}\n")
+
+    def test_devices_and_sockets_are_refused_pipes_are_read(self):
+        # In the place of purslog.dat, through a link or directly: refused at once, never
+        # read for ever.
+        os.symlink("/dev/zero", os.path.join(self.dir.name, "purslog.dat"))
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(sock.close)
+        sock.bind(os.path.join(self.dir.name, "socket.dat"))
+        for args, name in (([], "purslog.dat"), (["socket.dat"], "socket.dat")):
+            result = run(args, cwd=self.dir.name)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, b"")
+            self.assertEqual(result.stderr.decode(), f"pursexport: {name}: is not a regular file\n")
+        # A pipe is read as it comes, as from `pursexport <(zcat purslog.dat.gz)`.
+        fifo = os.path.join(self.dir.name, "pipe.dat")
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=lambda: open(fifo, "wb").write(GOOD_FILE))
+        writer.start()
+        result = run([fifo])
+        writer.join()
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stderr, hidden_warning(fifo))
+        self.assertEqual(result.stdout, run(["-"], GOOD_FILE).stdout)
 
     def test_failed_write_is_reported(self):
         if not os.path.exists("/dev/full"):
