@@ -402,27 +402,32 @@ void sweep_replacements(const std::string& target) {
 // ---- appending ----
 
 IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
-                     const KeepWaiting& keep_waiting) {
+                     std::uint64_t lines_before, const KeepWaiting& keep_waiting) {
     Fd fd;
     struct stat st {};
     if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
 
-    // Where the data ends (the first end mark), the byte before it, and what follows it.
+    // Where the data ends (the first end mark), how many lines it has (counted as far as
+    // lines_before), the byte before the end, and what follows it.
     DosInput in(fd.get());
-    char before = '\n';
-    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
-        before = w.back();
-        in.consume(w.size());
-    }
+    DosLineReader lines(in, 0);
+    std::string_view piece;
+    bool complete = false;
+    std::uint64_t count = 0;
+    while (count < lines_before && lines.next_piece(piece, complete)) count += complete ? 1 : 0;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) in.consume(w.size());
     if (in.read_error() != 0) return {in.read_error()};
     const std::uint64_t at = in.data_offset();
+    char before = '\n';
+    if (at > 0 && ::pread(fd.get(), &before, 1, static_cast<off_t>(at - 1)) != 1) return errno_result();
     // Text after the mark, or more marks and line ends than are worth keeping aside for
     // a failure, stay where they are, after the new line: a new file takes the old's place.
     const bool keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - at > kBlock;
 
     std::string bytes(at == 0 ? first_lines : std::string_view());
     if (at > 0 && before != '\r' && before != '\n') bytes += "\r\n";
+    for (std::uint64_t n = count; at > 0 && n < lines_before; ++n) bytes += "\r\n";
     bytes += text;
 
     if (keep_tail) {

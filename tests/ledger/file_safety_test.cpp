@@ -174,7 +174,7 @@ protected:
     }
 
     static constexpr uid_t kStranger = 4321;
-    const std::string kVictim = "someone else's file\r\n";
+    const std::string kVictim = "someone else's ledger\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
     fs::path shared_;
     std::string victim_;
 };
