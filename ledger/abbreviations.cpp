@@ -114,7 +114,7 @@ IoResult define(const std::string& path, char letter, char code, std::string_vie
                 const KeepWaiting& keep_waiting) {
     const std::optional<std::string> line = definition_line(letter, code, text);
     if (!line) return {kCannotStore};
-    return append_text(path, *line, {}, keep_waiting);
+    return append_text(path, *line, {}, 0, keep_waiting);
 }
 
 }  // namespace ledger

@@ -187,10 +187,11 @@ void sync_directory(const std::string& path);
 
 // Adds text at the end of the data of a DOS file under its lock: over the end marks that
 // close it, after a line end (a last line without one gets CR LF first); a file empty up
-// to its first end mark gets first_lines in front. When text follows an end mark, the
+// to its first end mark gets first_lines in front, one whose data has fewer than
+// lines_before lines gets empty lines up to that many. When text follows an end mark, the
 // text goes in at the mark by a replacement, every byte after it kept. A missing file is
 // created. On failure the file is as it was.
 IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
-                     const KeepWaiting& keep_waiting);
+                     std::uint64_t lines_before, const KeepWaiting& keep_waiting);
 
 }  // namespace ledger
