@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Writes a large purslog.dat for the exporter's benchmark: the six header lines of 2024,
+then RECORDS record lines as the recorder writes them (CR LF, 80 columns), the same bytes on
+every run. The dates go forward through the year and the texts are plain ASCII without
+commas or quotes, so that the fixed-column reference scripts (export_reference_*.awk) give
+the same bytes as pursexport.
+
+    bench/make_ledger.py RECORDS > purslog.dat
+"""
+
+import random
+import sys
+
+MONTHS = "Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec".split()
+DAYS = [31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31]
+PEOPLE = ["Office Depot", "Postmaster", "Shell Station", "City Parking", "Joe's Diner",
+          "Hardware Hank", "Corner Market", "Dr. Alvarez", "Bus Company", "Book Nook",
+          "Green Grocer", "Pharmacy Plus", "Cafe Rio", "Taxi", "Copy Center", ""]
+ITEMS = ["paper", "stamps", "gasoline", "meter", "lunch", "screws", "milk", "visit",
+         "fare", "manual", "apples", "aspirin", "coffee", "ride home", "copies", ""]
+CATEGORIES = ["office", "postage", "car", "parking", "meals", "repairs", "food", "medical",
+              "travel", "books", "food", "medical", "meals", "travel", "office supplies", ""]
+
+
+def text_field(text, width):
+    return ("   " + text)[:width].ljust(width)
+
+
+def record_line(month, day, amount, person, item, category):
+    return (" " + MONTHS[month - 1] + "  " + "%2d" % day + amount.rjust(15) +
+            text_field(person, 27) + text_field(item, 15) + text_field(category, 15) + "\r\n")
+
+
+def main():
+    records = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
+    rng = random.Random(19)
+    out = sys.stdout.buffer
+    header = ("Cash expenses in 2024\r\n"
+              "Kept by purslog: one line for each transaction, in the columns below.\r\n\r\n"
+              "Month Day        Amount   Person Paid                Item           Category\r\n"
+              "----- ---         ------   -----------                ----           --------\r\n\r\n")
+    out.write(header.encode("ascii"))
+    per_day = max(1, records // 366)
+    lines = []
+    for n in range(records):
+        day_of_year = min(365, n // per_day)
+        month = 1
+        while day_of_year >= DAYS[month - 1]:
+            day_of_year -= DAYS[month - 1]
+            month += 1
+        cents = rng.randrange(1, 2000000)
+        amount = "%d.%02d" % (cents // 100, cents % 100)
+        if rng.random() < 0.02:
+            amount = "-" + amount
+        k = rng.randrange(len(PEOPLE))
+        lines.append(record_line(month, day_of_year + 1, amount, PEOPLE[k], ITEMS[rng.randrange(len(ITEMS))],
+                                 CATEGORIES[k]))
+        if len(lines) == 10000:
+            out.write("".join(lines).encode("ascii"))
+            lines = []
+    out.write("".join(lines).encode("ascii"))
+
+
+if __name__ == "__main__":
+    main()
