@@ -1,6 +1,9 @@
 #include "exporter/formats.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "screenkit/cp437.hpp"
 
@@ -46,13 +49,6 @@ std::size_t width(std::string_view utf8) {
     return n;
 }
 
-std::string replaced(std::string_view s, char from, char to) {
-    std::string out(s);
-    for (char& c : out)
-        if (c == from) c = to;
-    return out;
-}
-
 // Journal text: NUL (shown as a blank) and 255 (a no-break space, which hledger reads as a
 // blank) become blanks; ";" (a comment in hledger) becomes ",".
 std::string journal_text(std::string_view s) {
@@ -83,16 +79,6 @@ std::string squeezed(std::string_view s) {
     return out;
 }
 
-std::string csv_field(std::string_view utf8) {
-    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(utf8);
-    std::string out = "\"";
-    for (char c : utf8) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string negated(const std::string& amount) {
     if (!amount.empty() && amount[0] == '-') return amount.substr(1);
     if (amount.find_first_not_of("0.") == std::string::npos) return amount;
@@ -116,19 +102,189 @@ std::string trimmed(std::string_view s) {
 
 bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
+// ---- the writing of one record, without a string made on the way ----
+
+// Each code page 437 byte's UTF-8, at most three bytes, ready to be copied.
+struct Glyphs {
+    char bytes[256][4];
+    std::uint8_t length[256];
+    bool csv_special[256];  // the UTF-8 holds a comma, a quote or a line end
+    bool plain[256];        // its own UTF-8, and nothing a CSV cell must quote
+};
+
+const Glyphs& glyphs() {
+    static const Glyphs table = [] {
+        Glyphs t{};
+        for (int b = 0; b < 256; ++b) {
+            std::string utf8;
+            append_utf8(utf8, sk::cp437::to_unicode(static_cast<std::uint8_t>(b)));
+            std::copy(utf8.begin(), utf8.end(), t.bytes[b]);
+            t.length[b] = static_cast<std::uint8_t>(utf8.size());
+            t.csv_special[b] = utf8.find_first_of(",\"\r\n") != std::string::npos;
+            t.plain[b] = utf8.size() == 1 && utf8[0] == static_cast<char>(b) && !t.csv_special[b];
+        }
+        return t;
+    }();
+    return table;
+}
+
+std::uint8_t byte_of(char c) { return static_cast<std::uint8_t>(c); }
+
+// The UTF-8 of the bytes at p, which has room for three bytes per byte and one more (each
+// glyph is copied as four bytes); returns the end.
+char* put_utf8(char* p, std::string_view cp437, const Glyphs& g) {
+    for (char c : cp437) {
+        const std::uint8_t b = byte_of(c);
+        std::memcpy(p, g.bytes[b], 4);
+        p += g.length[b];
+    }
+    return p;
+}
+
+char* put_text(char* p, std::string_view s) {
+    std::memcpy(p, s.data(), s.size());
+    return p + s.size();
+}
+
+char* put_two_digits(char* p, int n) {
+    *p++ = static_cast<char>('0' + n / 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+// "2024-03-05" at p (room for 40 bytes, for a year past 9999); returns the end.
+char* put_iso_date(char* p, const Record& r) {
+    if (r.year < 0 || r.year > 9999 || r.month < 0 || r.month > 99 || r.day < 0 || r.day > 99) {
+        char text[48];
+        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", r.year, r.month, r.day);
+        return put_text(p, std::string_view(text, static_cast<std::size_t>(n)));
+    }
+    p = put_two_digits(p, r.year / 100);
+    p = put_two_digits(p, r.year % 100);
+    *p++ = '-';
+    p = put_two_digits(p, r.month);
+    *p++ = '-';
+    return put_two_digits(p, r.day);
+}
+
+// One CSV cell of a code page 437 text: csv_field(guarded_cell(to_utf8(text))) when guarded,
+// else csv_field(to_utf8(text)). Room for 6 bytes per byte and 3 more.
+char* put_csv_cell(char* p, std::string_view cp437, bool guard, const Glyphs& g) {
+    bool plain = true;
+    for (char c : cp437) plain &= g.plain[byte_of(c)];
+    if (plain) {  // the common cell: the bytes themselves
+        if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(cp437[0]) != std::string_view::npos) *p++ = '\'';
+        return put_text(p, cp437);
+    }
+    bool quote = false;
+    for (char c : cp437) quote |= g.csv_special[byte_of(c)];
+    if (quote) *p++ = '"';
+    if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(g.bytes[byte_of(cp437[0])][0]) != std::string_view::npos) {
+        *p++ = '\'';
+    }
+    for (char c : cp437) {
+        const std::uint8_t b = byte_of(c);
+        if (quote && g.length[b] == 1 && g.bytes[b][0] == '"') *p++ = '"';
+        std::memcpy(p, g.bytes[b], 4);
+        p += g.length[b];
+    }
+    if (quote) *p++ = '"';
+    return p;
+}
+
+// Space for one record's text: on the stack for any record of ordinary size.
+class Scratch {
+public:
+    explicit Scratch(std::size_t size) : p_(size <= sizeof stack_ ? stack_ : (heap_.resize(size), heap_.data())) {}
+    char* begin() { return p_; }
+
+private:
+    char stack_[2048];
+    std::string heap_;
+    char* p_;
+};
+
+// The text of a journal field: NUL and 255 as blanks, ";" as ",", and with pipe set "|" as "/";
+// blanks off both ends. At p; returns the end.
+char* put_journal_field(char* p, std::string_view field, bool pipe) {
+    char* start = p;
+    for (char c : field) {
+        if (c == '\0' || c == '\xff') c = ' ';
+        if (c == ';') c = ',';
+        if (pipe && c == '|') c = '/';
+        if (c == ' ' && p == start) continue;
+        *p++ = c;
+    }
+    while (p > start && p[-1] == ' ') --p;
+    return p;
+}
+
+// journal_description's text, still in code page 437, at p (room for both fields and 3);
+// returns the end.
+char* put_description(char* p, const Record& r) {
+    char* const start = p;
+    char* const person_end = put_journal_field(p, r.person, true);
+    const bool person = person_end > start;
+    char* const item_start = person ? person_end + 3 : start;
+    char* end = put_journal_field(item_start, r.item, true);
+    if (person && end > item_start) {
+        std::memcpy(person_end, " | ", 3);
+    } else if (person) {
+        end = person_end;
+    }
+    char* first = start;  // a status mark ("*", "!") and the blanks after it go
+    while (first < end && (*first == '*' || *first == '!' || *first == ' ')) ++first;
+    if (first > start) {
+        std::memmove(start, first, static_cast<std::size_t>(end - first));
+        end -= first - start;
+    }
+    if (end > start && *start == '(') {  // a transaction code
+        *start = '[';
+        if (char* close = static_cast<char*>(std::memchr(start, ')', static_cast<std::size_t>(end - start)))) *close = ']';
+    }
+    return end;
+}
+
+// journal_account into out; cp437 is scratch space.
+void put_journal_account(std::string& out, std::string_view prefix, std::string_view category, std::string& cp437) {
+    cp437.clear();
+    std::size_t segment = 0;  // where the segment being written starts in cp437
+    auto end_segment = [&] {
+        if (cp437.size() > segment && cp437.back() == ' ') cp437.pop_back();
+        if (cp437.size() == segment && segment > 0) cp437.pop_back();  // an empty one: its ":" goes
+    };
+    for (char c : category) {
+        if (c == '\0' || c == '\xff') c = ' ';
+        if (c == ';') c = ',';
+        if (c == ':') {
+            end_segment();
+            if (!cp437.empty()) cp437 += ':';
+            segment = cp437.size();
+            continue;
+        }
+        if (c == ' ' && (cp437.size() == segment || cp437.back() == ' ')) continue;
+        cp437 += c;
+    }
+    end_segment();
+    if (cp437.empty()) cp437 = kNoCategory;
+    out.assign(prefix);
+    out += ':';
+    const std::size_t at = out.size();
+    out.resize(at + 3 * cp437.size() + 1);
+    out.resize(static_cast<std::size_t>(put_utf8(out.data() + at, cp437, glyphs()) - out.data()));
+}
+
 }  // namespace
 
 std::string to_utf8(std::string_view cp437) {
-    std::string out;
-    out.reserve(cp437.size());
-    for (char c : cp437) append_utf8(out, sk::cp437::to_unicode(static_cast<std::uint8_t>(c)));
+    std::string out(3 * cp437.size() + 1, '\0');
+    out.resize(static_cast<std::size_t>(put_utf8(out.data(), cp437, glyphs()) - out.data()));
     return out;
 }
 
 std::string iso_date(const Record& r) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", r.year, r.month, r.day);
-    return text;
+    char text[48];
+    return std::string(text, put_iso_date(text, r));
 }
 
 std::string write_csv(const std::vector<Record>& records) {
@@ -164,40 +320,14 @@ std::optional<std::string> valid_account_prefix(std::string_view prefix) {
 }
 
 std::string journal_description(const Record& r) {
-    auto text = [](std::string_view field) {
-        std::string t = replaced(journal_text(field), '|', '/');
-        const std::size_t first = t.find_first_not_of(' ');
-        if (first == std::string::npos) return std::string();
-        return t.substr(first, t.find_last_not_of(' ') - first + 1);
-    };
-    const std::string person = text(r.person);
-    const std::string item = text(r.item);
-    std::string d = person.empty() ? item : item.empty() ? person : person + " | " + item;
-
-    const std::size_t start = d.find_first_not_of("*! ");
-    d.erase(0, start == std::string::npos ? d.size() : start);
-    if (!d.empty() && d[0] == '(') {
-        d[0] = '[';
-        const std::size_t close = d.find(')');
-        if (close != std::string::npos) d[close] = ']';
-    }
-    return to_utf8(d);
+    Scratch cp437(r.person.size() + r.item.size() + 3);
+    return to_utf8(std::string_view(cp437.begin(), put_description(cp437.begin(), r)));
 }
 
 std::string journal_account(std::string_view prefix, std::string_view category) {
-    std::string account;
-    std::size_t start = 0;
-    const std::string text = journal_text(category);
-    for (;;) {
-        const std::size_t colon = text.find(':', start);
-        const std::string segment =
-            squeezed(std::string_view(text).substr(start, colon == std::string::npos ? std::string::npos : colon - start));
-        if (!segment.empty()) account += (account.empty() ? "" : ":") + segment;
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-    }
-    if (account.empty()) account = kNoCategory;
-    return std::string(prefix) + ":" + to_utf8(account);
+    std::string account, scratch;
+    put_journal_account(account, prefix, category, scratch);
+    return account;
 }
 
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix) {
@@ -331,22 +461,71 @@ const std::string& Writer::beancount_account(const Record& r) {
 void Writer::entry(const Record& r, std::string& out) {
     switch (options_.format) {
         case Format::csv: {
-            auto cell = [&](std::string_view cp437) {
-                const std::string text = to_utf8(cp437);
-                return csv_field(options_.guard_formulas ? guarded_cell(text) : text);
-            };
-            out += iso_date(r) + "," + r.amount + "," + cell(r.person) + "," + cell(r.item) + "," +
-                   cell(r.category) + "\r\n";
+            const Glyphs& g = glyphs();
+            Scratch row(64 + r.amount.size() + 6 * (r.person.size() + r.item.size() + r.category.size()));
+            char* p = put_iso_date(row.begin(), r);
+            *p++ = ',';
+            p = put_text(p, r.amount);
+            *p++ = ',';
+            p = put_csv_cell(p, r.person, options_.guard_formulas, g);
+            *p++ = ',';
+            p = put_csv_cell(p, r.item, options_.guard_formulas, g);
+            *p++ = ',';
+            p = put_csv_cell(p, r.category, options_.guard_formulas, g);
+            *p++ = '\r';
+            *p++ = '\n';
+            out.append(row.begin(), p);
             return;
         }
         case Format::journal: {
-            if (!first_) out += "\n";
-            const std::string account = journal_account(options_.account_prefix, r.category);
-            if (options_.declare && declared_.insert(account).second) out += "account " + account + "\n";
-            const std::string description = journal_description(r);
-            out += iso_date(r) + (description.empty() ? "" : " " + description) + "\n";
-            out += posting(account, "$" + r.amount);
-            out += posting(cash_, "$" + negated(r.amount));
+            const Glyphs& g = glyphs();
+            put_journal_account(account_, options_.account_prefix, r.category, scratch_);
+            const bool declare = options_.declare && declared_.insert(account_).second;
+            Scratch description(r.person.size() + r.item.size() + 3);
+            const std::string_view cp437(description.begin(),
+                                         static_cast<std::size_t>(put_description(description.begin(), r) -
+                                                                  description.begin()));
+            Scratch entry(128 + 3 * cp437.size() + 3 * account_.size() + 2 * (cash_.size() + r.amount.size()) +
+                          2 * kAccountColumn);
+            char* p = entry.begin();
+            if (!first_) *p++ = '\n';
+            if (declare) {
+                p = put_text(p, "account ");
+                p = put_text(p, account_);
+                *p++ = '\n';
+            }
+            p = put_iso_date(p, r);
+            if (!cp437.empty()) {
+                *p++ = ' ';
+                p = put_utf8(p, cp437, g);
+            }
+            *p++ = '\n';
+            auto posting = [&](std::string_view account, bool negate) {
+                std::string_view amount = r.amount;
+                bool minus = false;
+                if (negate) {
+                    if (!amount.empty() && amount[0] == '-') {
+                        amount.remove_prefix(1);
+                    } else {
+                        minus = amount.find_first_not_of("0.") != std::string_view::npos;
+                    }
+                }
+                p = put_text(p, "    ");
+                p = put_text(p, account);
+                const std::size_t used = width(account);
+                std::size_t pad = used + 2 < kAccountColumn ? kAccountColumn - used : 2;
+                const std::size_t money = 1 + (minus ? 1 : 0) + amount.size();
+                if (money < kAmountWidth) pad += kAmountWidth - money;
+                std::memset(p, ' ', pad);
+                p += pad;
+                *p++ = '$';
+                if (minus) *p++ = '-';
+                p = put_text(p, amount);
+                *p++ = '\n';
+            };
+            posting(account_, false);
+            posting(cash_, true);
+            out.append(entry.begin(), p);
             break;
         }
         case Format::beancount: {

@@ -121,6 +121,7 @@ private:
     };
     std::vector<Open> opens_;  // in the order of first use
     std::string first_date_;   // the earliest of all entries
+    std::string account_, scratch_;  // reused from record to record
 };
 
 }  // namespace exporter

@@ -344,10 +344,6 @@ namespace {
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-bool blank(std::string_view line) {
-    return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
-}
-
 }  // namespace
 
 struct Export::State {
@@ -409,7 +405,7 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
     while (in.next(line)) {
         ++body_lines;
         const bool cut = in.line_length() > line.size();
-        if (!cut && blank(line)) continue;
+        if (!cut && ledger::blank_line(line)) continue;
         if (!year) {
             s.say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
                                  std::string(in.first_line()) + "\"") + "; give one with --year");

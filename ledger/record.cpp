@@ -1,8 +1,10 @@
 #include "ledger/record.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 
 #include "ledger/dos_text.hpp"
 
@@ -26,18 +28,52 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-// Blanks and NUL bytes off both ends.
+// The bytes of the eight at p that are neither blanks nor NUL bytes: the high bit of each
+// such byte set (a byte is blank when its bits but 0x20 are clear).
+std::uint64_t not_blank_eight(const char* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    x &= 0xDFDFDFDFDFDFDFDFull;
+    return (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+}
+
+// Blanks and NUL bytes off both ends; a field's padding is read eight bytes at a time.
 std::string_view trim(std::string_view s) {
+    const char* p = s.data();
     std::size_t a = 0, b = s.size();
-    while (a < b && is_blank(s[a])) ++a;
-    while (b > a && is_blank(s[b - 1])) --b;
-    return s.substr(a, b - a);
+    if constexpr (std::endian::native == std::endian::little) {
+        while (b - a >= 8) {
+            const std::uint64_t text = not_blank_eight(p + a);
+            if (text != 0) {
+                a += static_cast<std::size_t>(std::countr_zero(text)) / 8;
+                break;
+            }
+            a += 8;
+        }
+        while (b - a >= 8) {
+            const std::uint64_t text = not_blank_eight(p + b - 8);
+            if (text != 0) {
+                b -= static_cast<std::size_t>(std::countl_zero(text)) / 8;
+                return {p + a, b - a};
+            }
+            b -= 8;
+        }
+    }
+    while (a < b && is_blank(p[a])) ++a;
+    while (b > a && is_blank(p[b - 1])) --b;
+    return {p + a, b - a};
 }
 
 std::string_view trim_left(std::string_view s) {
     std::size_t a = 0;
     while (a < s.size() && is_blank(s[a])) ++a;
     return s.substr(a);
+}
+
+// s set to the text, its storage kept.
+void set_text(std::string& s, std::string_view text) {
+    s.clear();
+    s.append(text.data(), text.size());
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -103,7 +139,39 @@ std::string plain_value(std::string_view text) {
     return (negative && !zero ? "-" : "") + std::string(digits) + "." + std::string(cents);
 }
 
+// The value of a plain amount column (blanks, an optional "-", digits, a point and two
+// digits) into value, without a copy more: shown_amount shows such a column as this and
+// plain_value reads it so, which is why it needs no warning. False for any other column.
+bool plain_amount(std::string_view field, std::string& value) {
+    const std::size_t n = field.size();
+    std::size_t i = 0;
+    while (i < n && field[i] == ' ') ++i;
+    const bool negative = i < n && field[i] == '-';
+    if (negative) ++i;
+    const std::size_t first = i;
+    while (i < n && is_digit(field[i])) ++i;
+    if (i + 3 != n || field[i] != '.' || !is_digit(field[i + 1]) || !is_digit(field[i + 2])) return false;
+    std::size_t digits = first;
+    while (digits < i && field[digits] == '0') ++digits;
+    const bool zero = digits == i && field[i + 1] == '0' && field[i + 2] == '0';
+    value.clear();
+    if (negative && !zero) value += '-';
+    if (digits == i) {
+        value += '0';
+    } else {
+        value.append(field.data() + digits, i - digits);
+    }
+    value.append(field.data() + i, 3);
+    return true;
+}
+
 }  // namespace
+
+bool blank_line(std::string_view line) {
+    for (char c : line)
+        if (!is_blank(c)) return false;
+    return true;
+}
 
 int leap_year(int y) {
     if (y % 4 == 0 && y % 100 != 0) return 1;
@@ -123,12 +191,10 @@ std::string month_name(int m) {
 
 int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
+    const char l0 = lower(letters[0]), l1 = lower(letters[1]), l2 = lower(letters[2]);
     for (int m = 1; m <= 12; ++m) {
-        const std::string_view name = kNames.substr(static_cast<std::size_t>(3 * (m - 1)), 3);
-        if (lower(letters[0]) == lower(name[0]) && lower(letters[1]) == lower(name[1]) &&
-            lower(letters[2]) == lower(name[2])) {
-            return m;
-        }
+        const char* name = kNames.data() + 3 * (m - 1);
+        if (l0 == lower(name[0]) && l1 == name[1] && l2 == name[2]) return m;
     }
     return 0;
 }
@@ -250,15 +316,15 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
             }
         }
     }
-    r.amount = amount_value(field, &warning);
+    if (!plain_amount(field, r.amount)) r.amount = amount_value(field, &warning);
     if (r.amount.empty()) {
         return fail("the amount " + quoted(trim(field)) + " does not end in a point and two digits at column " +
                     std::to_string(end));
     }
 
-    r.person.assign(trim(columns(line, end, kPersonWidth)));
-    r.item.assign(trim(columns(line, end + kPersonWidth, kItemWidth)));
-    r.category.assign(trim(columns(line, end + kPersonWidth + kItemWidth, kCategoryWidth)));
+    set_text(r.person, trim(columns(line, end, kPersonWidth)));
+    set_text(r.item, trim(columns(line, end + kPersonWidth, kItemWidth)));
+    set_text(r.category, trim(columns(line, end + kPersonWidth + kItemWidth, kCategoryWidth)));
     const std::size_t record_end = end + kPersonWidth + kItemWidth + kCategoryWidth;
     const std::string_view rest = trim(columns(line, record_end, std::string_view::npos));
     if (!rest.empty()) {

@@ -87,6 +87,9 @@ struct Record {
     std::string category;
 };
 
+// A line of blanks (and NUL bytes, shown as blanks) only: no record, and passed over.
+bool blank_line(std::string_view line);
+
 // Takes a record line apart as the recorder writes it. An amount of more than 15
 // characters runs on past column 23 up to the blank that opens the person field, and moves
 // the rest right. Columns missing at the end read as blanks, as an editor that strips
