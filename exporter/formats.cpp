@@ -152,20 +152,16 @@ char* put_two_digits(char* p, int n) {
     return p;
 }
 
-// "2024-03-05" at p (room for 40 bytes, for a year past 9999); returns the end.
-char* put_iso_date(char* p, const Record& r) {
-    if (r.year < 0 || r.year > 9999 || r.month < 0 || r.month > 99 || r.day < 0 || r.day > 99) {
-        char text[48];
-        const int n = std::snprintf(text, sizeof text, "%04d-%02d-%02d", r.year, r.month, r.day);
-        return put_text(p, std::string_view(text, static_cast<std::size_t>(n)));
-    }
-    p = put_two_digits(p, r.year / 100);
-    p = put_two_digits(p, r.year % 100);
-    *p++ = '-';
-    p = put_two_digits(p, r.month);
-    *p++ = '-';
-    return put_two_digits(p, r.day);
+// n bytes more at the end of out, to be written from the pointer returned; done() then
+// gives back the part not used. Each format writes a record this way, into the output
+// itself.
+char* room(std::string& out, std::size_t n) {
+    const std::size_t at = out.size();
+    out.resize(at + n);
+    return out.data() + at;
 }
+
+void done(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
 
 // One CSV cell of a code page 437 text: csv_field(guarded_cell(to_utf8(text))) when guarded,
 // else csv_field(to_utf8(text)). Room for 6 bytes per byte and 3 more.
@@ -204,29 +200,30 @@ private:
     char* p_;
 };
 
-// The text of a journal field: NUL and 255 as blanks, ";" as ",", and with pipe set "|" as "/";
-// blanks off both ends. At p; returns the end.
-char* put_journal_field(char* p, std::string_view field, bool pipe) {
-    char* start = p;
+// A journal field in UTF-8 at p (room for three bytes a byte and one more): NUL and 255
+// as blanks, ";" as ",", "|" as "/", and no blank at either end. Returns the end.
+char* put_journal_field(char* p, std::string_view field, const Glyphs& g) {
+    char* const start = p;
     for (char c : field) {
         if (c == '\0' || c == '\xff') c = ' ';
         if (c == ';') c = ',';
-        if (pipe && c == '|') c = '/';
+        if (c == '|') c = '/';
         if (c == ' ' && p == start) continue;
-        *p++ = c;
+        std::memcpy(p, g.bytes[byte_of(c)], 4);
+        p += g.length[byte_of(c)];
     }
-    while (p > start && p[-1] == ' ') --p;
+    while (p > start && p[-1] == ' ') --p;  // a blank's glyph is the one byte " "
     return p;
 }
 
-// journal_description's text, still in code page 437, at p (room for both fields and 3);
-// returns the end.
-char* put_description(char* p, const Record& r) {
+// journal_description at p (room for three bytes a byte of both texts and 4); returns the
+// end. The marks it looks for ("*", "!", "(", ")") are their own one-byte glyphs.
+char* put_description(char* p, const Record& r, const Glyphs& g) {
     char* const start = p;
-    char* const person_end = put_journal_field(p, r.person, true);
+    char* const person_end = put_journal_field(p, r.person, g);
     const bool person = person_end > start;
     char* const item_start = person ? person_end + 3 : start;
-    char* end = put_journal_field(item_start, r.item, true);
+    char* end = put_journal_field(item_start, r.item, g);
     if (person && end > item_start) {
         std::memcpy(person_end, " | ", 3);
     } else if (person) {
@@ -245,33 +242,63 @@ char* put_description(char* p, const Record& r) {
     return end;
 }
 
-// journal_account into out; cp437 is scratch space.
-void put_journal_account(std::string& out, std::string_view prefix, std::string_view category, std::string& cp437) {
-    cp437.clear();
-    std::size_t segment = 0;  // where the segment being written starts in cp437
+// Room that put_journal_account needs.
+std::size_t journal_account_room(std::string_view prefix, std::string_view category) {
+    return prefix.size() + 1 + std::max(3 * category.size() + 1, kNoCategory.size());
+}
+
+// journal_account at p; returns the end. code_points: those after the prefix and its ":".
+char* put_journal_account(char* p, std::string_view prefix, std::string_view category, std::size_t& code_points) {
+    const Glyphs& g = glyphs();
+    p = put_text(p, prefix);
+    *p++ = ':';
+    char* const start = p;
+    char* segment = p;  // where the segment being written starts
+    std::size_t n = 0;
+    // A blank (its glyph is the one byte " ") off the segment's end; an empty segment's ":" goes.
     auto end_segment = [&] {
-        if (cp437.size() > segment && cp437.back() == ' ') cp437.pop_back();
-        if (cp437.size() == segment && segment > 0) cp437.pop_back();  // an empty one: its ":" goes
+        if (p > segment && p[-1] == ' ') --p, --n;
+        if (p == segment && segment > start) --p, --n;
     };
     for (char c : category) {
         if (c == '\0' || c == '\xff') c = ' ';
         if (c == ';') c = ',';
         if (c == ':') {
             end_segment();
-            if (!cp437.empty()) cp437 += ':';
-            segment = cp437.size();
+            if (p > start) *p++ = ':', ++n;
+            segment = p;
             continue;
         }
-        if (c == ' ' && (cp437.size() == segment || cp437.back() == ' ')) continue;
-        cp437 += c;
+        if (c == ' ' && (p == segment || p[-1] == ' ')) continue;
+        std::memcpy(p, g.bytes[byte_of(c)], 4);
+        p += g.length[byte_of(c)];
+        ++n;
     }
     end_segment();
-    if (cp437.empty()) cp437 = kNoCategory;
-    out.assign(prefix);
-    out += ':';
-    const std::size_t at = out.size();
-    out.resize(at + 3 * cp437.size() + 1);
-    out.resize(static_cast<std::size_t>(put_utf8(out.data() + at, cp437, glyphs()) - out.data()));
+    if (p == start) {
+        p = put_text(p, kNoCategory);
+        n = kNoCategory.size();
+    }
+    code_points = n;
+    return p;
+}
+
+// A posting line: the indent, the account (of width code points), blanks up to the column
+// where the amount ends, "$" and the amount with a "-" in front when minus is set. Room
+// for the account, the amount and 60 bytes.
+char* put_posting(char* p, std::string_view account, std::size_t width, bool minus, std::string_view amount) {
+    p = put_text(p, "    ");
+    p = put_text(p, account);
+    std::size_t pad = width + 2 < kAccountColumn ? kAccountColumn - width : 2;
+    const std::size_t money = 1 + (minus ? 1 : 0) + amount.size();
+    if (money < kAmountWidth) pad += kAmountWidth - money;
+    std::memset(p, ' ', pad);
+    p += pad;
+    *p++ = '$';
+    if (minus) *p++ = '-';
+    p = put_text(p, amount);
+    *p++ = '\n';
+    return p;
 }
 
 }  // namespace
@@ -282,8 +309,21 @@ std::string to_utf8(std::string_view cp437) {
     return out;
 }
 
+char* put_iso_date(char* p, const Record& r) {
+    if (r.year < 0 || r.year > 9999 || r.month < 0 || r.month > 99 || r.day < 0 || r.day > 99) {
+        const int n = std::snprintf(p, kIsoDateRoom, "%04d-%02d-%02d", r.year, r.month, r.day);
+        return p + n;
+    }
+    p = put_two_digits(p, r.year / 100);
+    p = put_two_digits(p, r.year % 100);
+    *p++ = '-';
+    p = put_two_digits(p, r.month);
+    *p++ = '-';
+    return put_two_digits(p, r.day);
+}
+
 std::string iso_date(const Record& r) {
-    char text[48];
+    char text[kIsoDateRoom];
     return std::string(text, put_iso_date(text, r));
 }
 
@@ -320,14 +360,14 @@ std::optional<std::string> valid_account_prefix(std::string_view prefix) {
 }
 
 std::string journal_description(const Record& r) {
-    Scratch cp437(r.person.size() + r.item.size() + 3);
-    return to_utf8(std::string_view(cp437.begin(), put_description(cp437.begin(), r)));
+    Scratch text(3 * (r.person.size() + r.item.size()) + 4);
+    return std::string(text.begin(), put_description(text.begin(), r, glyphs()));
 }
 
 std::string journal_account(std::string_view prefix, std::string_view category) {
-    std::string account, scratch;
-    put_journal_account(account, prefix, category, scratch);
-    return account;
+    Scratch account(journal_account_room(prefix, category));
+    std::size_t code_points = 0;
+    return std::string(account.begin(), put_journal_account(account.begin(), prefix, category, code_points));
 }
 
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix) {
@@ -401,6 +441,8 @@ std::string beancount_string(std::string_view utf8) {
 
 Writer::Writer(WriteOptions options) : options_(std::move(options)) {
     cash_ = options_.cash_account;
+    prefix_width_ = width(options_.account_prefix);
+    cash_width_ = width(cash_);
     if (options_.format == Format::beancount) {
         cash_ = beancount_account_name(options_.cash_account).value_or("Assets:Cash");
         beancount_used_.insert(cash_);
@@ -462,8 +504,8 @@ void Writer::entry(const Record& r, std::string& out) {
     switch (options_.format) {
         case Format::csv: {
             const Glyphs& g = glyphs();
-            Scratch row(64 + r.amount.size() + 6 * (r.person.size() + r.item.size() + r.category.size()));
-            char* p = put_iso_date(row.begin(), r);
+            char* p = room(out, 64 + r.amount.size() + 3 * (r.person.size() + r.item.size() + r.category.size()));
+            p = put_iso_date(p, r);
             *p++ = ',';
             p = put_text(p, r.amount);
             *p++ = ',';
@@ -474,58 +516,47 @@ void Writer::entry(const Record& r, std::string& out) {
             p = put_csv_cell(p, r.category, options_.guard_formulas, g);
             *p++ = '\r';
             *p++ = '\n';
-            out.append(row.begin(), p);
+            done(out, p);
             return;
         }
         case Format::journal: {
-            const Glyphs& g = glyphs();
-            put_journal_account(account_, options_.account_prefix, r.category, scratch_);
-            const bool declare = options_.declare && declared_.insert(account_).second;
-            Scratch description(r.person.size() + r.item.size() + 3);
-            const std::string_view cp437(description.begin(),
-                                         static_cast<std::size_t>(put_description(description.begin(), r) -
-                                                                  description.begin()));
-            Scratch entry(128 + 3 * cp437.size() + 3 * account_.size() + 2 * (cash_.size() + r.amount.size()) +
-                          2 * kAccountColumn);
-            char* p = entry.begin();
+            Scratch account_text(journal_account_room(options_.account_prefix, r.category));
+            std::size_t width = 0;
+            const std::string_view account(
+                account_text.begin(),
+                static_cast<std::size_t>(put_journal_account(account_text.begin(), options_.account_prefix, r.category,
+                                                             width) -
+                                         account_text.begin()));
+            width += prefix_width_ + 1;
+            const bool declare = options_.declare && declared_.find(account) == declared_.end();
+            if (declare) declared_.emplace(account);
+            char* p = room(out, 192 + 2 * account.size() + cash_.size() + 3 * (r.person.size() + r.item.size()) +
+                                    2 * r.amount.size());
             if (!first_) *p++ = '\n';
             if (declare) {
                 p = put_text(p, "account ");
-                p = put_text(p, account_);
+                p = put_text(p, account);
                 *p++ = '\n';
             }
             p = put_iso_date(p, r);
-            if (!cp437.empty()) {
-                *p++ = ' ';
-                p = put_utf8(p, cp437, g);
+            char* const description = p + 1;  // after a blank, when there is one
+            char* const description_end = put_description(description, r, glyphs());
+            if (description_end > description) {
+                *p = ' ';
+                p = description_end;
             }
             *p++ = '\n';
-            auto posting = [&](std::string_view account, bool negate) {
-                std::string_view amount = r.amount;
-                bool minus = false;
-                if (negate) {
-                    if (!amount.empty() && amount[0] == '-') {
-                        amount.remove_prefix(1);
-                    } else {
-                        minus = amount.find_first_not_of("0.") != std::string_view::npos;
-                    }
-                }
-                p = put_text(p, "    ");
-                p = put_text(p, account);
-                const std::size_t used = width(account);
-                std::size_t pad = used + 2 < kAccountColumn ? kAccountColumn - used : 2;
-                const std::size_t money = 1 + (minus ? 1 : 0) + amount.size();
-                if (money < kAmountWidth) pad += kAmountWidth - money;
-                std::memset(p, ' ', pad);
-                p += pad;
-                *p++ = '$';
-                if (minus) *p++ = '-';
-                p = put_text(p, amount);
-                *p++ = '\n';
-            };
-            posting(account_, false);
-            posting(cash_, true);
-            out.append(entry.begin(), p);
+            p = put_posting(p, account, width, false, r.amount);
+            // The cash side: the amount negated ("-" off, or on unless it is zero).
+            std::string_view amount = r.amount;
+            bool minus = false;
+            if (!amount.empty() && amount[0] == '-') {
+                amount.remove_prefix(1);
+            } else {
+                minus = amount.find_first_not_of("0.") != std::string_view::npos;
+            }
+            p = put_posting(p, cash_, cash_width_, minus, amount);
+            done(out, p);
             break;
         }
         case Format::beancount: {

@@ -4,6 +4,8 @@
 // reads the transactions; run.hpp streams them here.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -24,6 +26,9 @@ std::string to_utf8(std::string_view cp437);
 
 // "2024-03-05".
 std::string iso_date(const Record& r);
+// The same at text, which has room for kIsoDateRoom bytes; returns its end.
+constexpr std::size_t kIsoDateRoom = 40;  // a date of any year the ints can hold
+char* put_iso_date(char* text, const Record& r);
 
 // A header row "date,amount,person,item,category", then one row per record; a field is
 // quoted when it holds a comma, a quote or a line end; every row ends in CR LF.
@@ -112,7 +117,8 @@ private:
     WriteOptions options_;
     std::string cash_;  // in the format's own spelling
     bool first_ = true;
-    std::set<std::string> declared_;                    // journal accounts declared so far
+    std::size_t prefix_width_ = 0, cash_width_ = 0;     // in code points, for lining up the amounts
+    std::set<std::string, std::less<>> declared_;       // journal accounts declared so far
     std::map<std::string, std::size_t> beancount_of_;  // journal account -> index in opens_
     std::set<std::string> beancount_used_;
     struct Open {
@@ -121,7 +127,6 @@ private:
     };
     std::vector<Open> opens_;  // in the order of first use
     std::string first_date_;   // the earliest of all entries
-    std::string account_, scratch_;  // reused from record to record
 };
 
 }  // namespace exporter

@@ -371,12 +371,28 @@ struct Export::State {
         return ok;
     }
 
+    // Whether the record is dated after options.today (when it is given), worked out once
+    // for each run of records of one day.
+    bool after_today(const Record& r) {
+        if (options.today.empty()) return false;
+        if (r.year != checked.year || r.month != checked.month || r.day != checked.day) {
+            checked = {r.year, r.month, r.day};
+            char text[kIsoDateRoom];
+            checked_after_today = std::string_view(text, static_cast<std::size_t>(put_iso_date(text, r) - text)) > options.today;
+        }
+        return checked_after_today;
+    }
+
     const Options& options;
     Spool& out;
     Say say_line;
     Writer writer;
     RecordSorter sorter;
     bool failed = false;
+    struct {
+        int year = 0, month = 0, day = 0;  // no record's: months start at 1
+    } checked;  // the date that after_today() last worked out
+    bool checked_after_today = false;
 };
 
 Export::Export(const Options& options, Spool& out, Say say) : state_(std::make_unique<State>(options, out, std::move(say))) {
@@ -440,11 +456,8 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
         }
         previous_month = record.month;
         if (!warning.empty()) s.say(at(in.line_number()), "warning: " + to_utf8(warning));
-        if (!options.today.empty()) {
-            const std::string date = iso_date(record);
-            if (date > options.today) {
-                s.say(at(in.line_number()), "warning: dated " + date + ", after today (" + options.today + ")");
-            }
+        if (s.after_today(record)) {
+            s.say(at(in.line_number()), "warning: dated " + iso_date(record) + ", after today (" + options.today + ")");
         }
         ++records;
         if (!s.put(record, name)) {

@@ -8,6 +8,10 @@
 
 #include "ledger/dos_text.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ledger {
 
 namespace {
@@ -28,41 +32,99 @@ bool all_digits(std::string_view s) {
     return true;
 }
 
-// The bytes of the eight at p that are neither blanks nor NUL bytes: the high bit of each
-// such byte set (a byte is blank when its bits but 0x20 are clear).
-std::uint64_t not_blank_eight(const char* p) {
-    std::uint64_t x;
-    std::memcpy(&x, p, sizeof x);
-    x &= 0xDFDFDFDFDFDFDFDFull;
-    return (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+// Blanks and NUL bytes off both ends.
+std::string_view trim(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
 }
 
-// Blanks and NUL bytes off both ends; a field's padding is read eight bytes at a time.
-std::string_view trim(std::string_view s) {
-    const char* p = s.data();
-    std::size_t a = 0, b = s.size();
-    if constexpr (std::endian::native == std::endian::little) {
-        while (b - a >= 8) {
-            const std::uint64_t text = not_blank_eight(p + a);
-            if (text != 0) {
-                a += static_cast<std::size_t>(std::countr_zero(text)) / 8;
-                break;
-            }
-            a += 8;
-        }
-        while (b - a >= 8) {
-            const std::uint64_t text = not_blank_eight(p + b - 8);
-            if (text != 0) {
-                b -= static_cast<std::size_t>(std::countl_zero(text)) / 8;
-                return {p + a, b - a};
-            }
-            b -= 8;
-        }
+// Which of a line's first 128 bytes are text (neither a blank nor a NUL byte) and which
+// are NUL bytes, one bit each, so that a field's blanks come off both ends in a few steps
+// instead of a byte at a time; a field that reaches past those bytes is trimmed as before.
+class TextBits {
+public:
+    explicit TextBits(std::string_view line) : line_(line) {
+        const std::size_t n = std::min(line.size(), kCovered);
+        for (std::size_t at = 0; at < n; at += 64) bits_of(line.data() + at, std::min<std::size_t>(n - at, 64), text_[at / 64], nul_[at / 64]);
     }
-    while (a < b && is_blank(p[a])) ++a;
-    while (b > a && is_blank(p[b - 1])) --b;
-    return {p + a, b - a};
-}
+
+    // Columns [from, from + width) of the line without the blanks and NUL bytes at either
+    // end; those past its end read as blanks.
+    std::string_view trimmed(std::size_t from, std::size_t width) const {
+        if (from >= line_.size()) return {};
+        const std::size_t n = std::min(width, line_.size() - from);
+        if (from + n > kCovered || n > 64) return trim(line_.substr(from, n));
+        const std::uint64_t bits = window(text_, from, n);
+        if (bits == 0) return {};
+        const auto first = static_cast<std::size_t>(std::countr_zero(bits));
+        const auto end = 64 - static_cast<std::size_t>(std::countl_zero(bits));
+        return line_.substr(from + first, end - first);
+    }
+
+    // Whether columns [from, from + width) hold a NUL byte.
+    bool has_nul(std::size_t from, std::size_t width) const {
+        if (from >= line_.size()) return false;
+        const std::size_t n = std::min(width, line_.size() - from);
+        if (from + n > kCovered || n > 64) return line_.substr(from, n).find('\0') != std::string_view::npos;
+        return window(nul_, from, n) != 0;
+    }
+
+private:
+    static constexpr std::size_t kCovered = 128;
+
+    // The bits of the n bytes at p, n at most 64: sixteen bytes at a time where the processor
+    // compares them so (SSE2), else eight at a time in a word, and the rest one by one.
+    static void bits_of(const char* p, std::size_t n, std::uint64_t& text, std::uint64_t& nul) {
+        std::uint64_t t = 0, z = 0;
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i is_nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+            const __m128i is_blank = _mm_or_si128(is_nul, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+            t |= std::uint64_t{static_cast<std::uint16_t>(~_mm_movemask_epi8(is_blank))} << i;
+            z |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(is_nul))} << i;
+        }
+#else
+        if constexpr (std::endian::native == std::endian::little) {
+            for (; i + 8 <= n; i += 8) {
+                std::uint64_t x;
+                std::memcpy(&x, p + i, sizeof x);
+                t |= gathered(not_zero(x & 0xDFDFDFDFDFDFDFDFull)) << i;  // a blank made a NUL
+                z |= gathered(~not_zero(x) & 0x8080808080808080ull) << i;
+            }
+        }
+#endif
+        for (; i < n; ++i) {
+            if (!is_blank(p[i])) t |= std::uint64_t{1} << i;
+            if (p[i] == '\0') z |= std::uint64_t{1} << i;
+        }
+        text = t;
+        nul = z;
+    }
+#if !defined(__SSE2__)
+    // The high bit of each byte of x that is not 0.
+    static std::uint64_t not_zero(std::uint64_t x) {
+        return (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | x) & 0x8080808080808080ull;
+    }
+    // The high bits of the eight bytes as the low eight bits, byte k's as bit k.
+    static std::uint64_t gathered(std::uint64_t high_bits) { return ((high_bits >> 7) * 0x0102040810204080ull) >> 56; }
+#endif
+    // Bits [from, from + n) of the set as bits [0, n), n at most 64 and from + n at most 128.
+    static std::uint64_t window(const std::uint64_t* bits, std::size_t from, std::size_t n) {
+        const std::size_t word = from / 64, shift = from % 64;
+        std::uint64_t w = bits[word] >> shift;
+        if (shift != 0) w |= bits[word + 1] << (64 - shift);
+        return n < 64 ? w & ((std::uint64_t{1} << n) - 1) : w;
+    }
+
+    std::string_view line_;
+    // One word more, always 0, for a window that reaches into it.
+    std::uint64_t text_[kCovered / 64 + 1] = {};
+    std::uint64_t nul_[kCovered / 64 + 1] = {};
+};
 
 std::string_view trim_left(std::string_view s) {
     std::size_t a = 0;
@@ -77,12 +139,6 @@ void set_text(std::string& s, std::string_view text) {
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// Columns [from, from + width) of the line; those past its end read as blanks.
-std::string_view columns(std::string_view line, std::size_t from, std::size_t width) {
-    if (from >= line.size()) return {};
-    return line.substr(from, width);
-}
 
 // Number reading of a short text: leading blanks, an optional "-", the digits.
 int read_number(std::string_view s) {
@@ -139,29 +195,30 @@ std::string plain_value(std::string_view text) {
     return (negative && !zero ? "-" : "") + std::string(digits) + "." + std::string(cents);
 }
 
-// The value of a plain amount column (blanks, an optional "-", digits, a point and two
-// digits) into value, without a copy more: shown_amount shows such a column as this and
-// plain_value reads it so, which is why it needs no warning. False for any other column.
-bool plain_amount(std::string_view field, std::string& value) {
-    const std::size_t n = field.size();
-    std::size_t i = 0;
-    while (i < n && field[i] == ' ') ++i;
-    const bool negative = i < n && field[i] == '-';
-    if (negative) ++i;
-    const std::size_t first = i;
-    while (i < n && is_digit(field[i])) ++i;
-    if (i + 3 != n || field[i] != '.' || !is_digit(field[i + 1]) || !is_digit(field[i + 2])) return false;
-    std::size_t digits = first;
-    while (digits < i && field[digits] == '0') ++digits;
-    const bool zero = digits == i && field[i + 1] == '0' && field[i + 2] == '0';
+// The value of a plain amount column into value: amount is the column's text without the
+// blanks around it, and plain when the column holds no NUL byte and its text is an
+// optional "-", digits, a point and two digits up to the column's end. shown_amount shows
+// such a column as this and plain_value reads it so, which is why it needs no warning.
+// False for any other column.
+bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
+    const bool negative = !amount.empty() && amount[0] == '-';
+    const std::string_view number = amount.substr(negative ? 1 : 0);
+    if (!at_end || number.size() < 3) return false;
+    const std::size_t point = number.size() - 3;
+    if (number[point] != '.' || !is_digit(number[point + 1]) || !is_digit(number[point + 2])) return false;
+    std::size_t digits = 0;
+    while (digits < point && number[digits] == '0') ++digits;
+    for (std::size_t i = digits; i < point; ++i)
+        if (!is_digit(number[i])) return false;
+    const bool zero = digits == point && number[point + 1] == '0' && number[point + 2] == '0';
     value.clear();
     if (negative && !zero) value += '-';
-    if (digits == i) {
+    if (digits == point) {
         value += '0';
     } else {
-        value.append(field.data() + digits, i - digits);
+        value.append(number.data() + digits, point - digits);
     }
-    value.append(field.data() + i, 3);
+    value.append(number.data() + point, 3);
     return true;
 }
 
@@ -281,16 +338,17 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     if (line.size() < kAmountEnd) {
         return fail("cut short: " + std::to_string(line.size()) + " characters, where a record line has 80");
     }
+    const TextBits text(line);
     r.year = year;
     const std::string_view month_text = line.substr(0, kMonthWidth);
-    if (trim(month_text).empty()) return fail("no month in columns 1-4");
+    if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
     if (month_text[0] != ' ') {
         return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
     }
     r.month = month_number(month_text.substr(1));
     if (r.month == 0) return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
 
-    const std::string_view day_text = trim(line.substr(kMonthWidth, kDayWidth));
+    const std::string_view day_text = text.trimmed(kMonthWidth, kDayWidth);
     if (day_text.empty()) return fail("no day in columns 5-8");
     if (!all_digits(day_text) || day_text.size() > 2) {
         return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
@@ -306,7 +364,8 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     std::size_t end = kAmountEnd;
     while (end < line.size() && !is_blank(line[end])) ++end;
     const std::string_view field = line.substr(kAmountStart, end - kAmountStart);
-    if (trim(field).empty()) return fail("no amount in columns 9-23");
+    const std::string_view amount = text.trimmed(kAmountStart, field.size());
+    if (amount.empty()) return fail("no amount in columns 9-23");
     // Written whole, a long amount has no padding: blanks inside it mean the columns moved
     // for another reason (a day wider than four columns, a hand edit).
     if (end > kAmountEnd) {
@@ -316,17 +375,20 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
             }
         }
     }
-    if (!plain_amount(field, r.amount)) r.amount = amount_value(field, &warning);
+    const bool at_end = amount.data() + amount.size() == field.data() + field.size();
+    if (text.has_nul(kAmountStart, field.size()) || !plain_amount(amount, at_end, r.amount)) {
+        r.amount = amount_value(field, &warning);
+    }
     if (r.amount.empty()) {
         return fail("the amount " + quoted(trim(field)) + " does not end in a point and two digits at column " +
                     std::to_string(end));
     }
 
-    set_text(r.person, trim(columns(line, end, kPersonWidth)));
-    set_text(r.item, trim(columns(line, end + kPersonWidth, kItemWidth)));
-    set_text(r.category, trim(columns(line, end + kPersonWidth + kItemWidth, kCategoryWidth)));
+    set_text(r.person, text.trimmed(end, kPersonWidth));
+    set_text(r.item, text.trimmed(end + kPersonWidth, kItemWidth));
+    set_text(r.category, text.trimmed(end + kPersonWidth + kItemWidth, kCategoryWidth));
     const std::size_t record_end = end + kPersonWidth + kItemWidth + kCategoryWidth;
-    const std::string_view rest = trim(columns(line, record_end, std::string_view::npos));
+    const std::string_view rest = text.trimmed(record_end, std::string_view::npos);
     if (!rest.empty()) {
         return fail("text after column " + std::to_string(record_end) + ", where the record ends: " + quoted(rest));
     }

@@ -116,7 +116,14 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"minus_only", line_of(" Mar   5", "-.50", "a", "b", "c"), {2024, 3, 5, "-0.50", "a", "b", "c"}, ""},
         GoodCase{"minus_zero_cents", line_of(" Mar   5", "-0.00", "a", "b", "c"), {2024, 3, 5, "0.00", "a", "b", "c"}, ""},
         GoodCase{"second_point", line_of(" Mar   5", "1.2.30", "a", "b", "c"), {2024, 3, 5, "1.30", "a", "b", "c"},
-                 "the amount \"1.2.30\" is exported as 1.30, as the recorder showed it ($1.30)"}),
+                 "the amount \"1.2.30\" is exported as 1.30, as the recorder showed it ($1.30)"},
+        // NUL bytes read as blanks at the ends of a text and are kept inside it.
+        GoodCase{"nul_bytes", line_of(" Mar   5", "1.00", std::string("\0 Joe\0Doe \0", 12), std::string("\0\0", 2), "x\0"),
+                 {2024, 3, 5, "1.00", std::string("Joe\0Doe", 7), "", "x"}, ""},
+        // Texts that a hundred-character amount moves past the 128th column.
+        GoodCase{"amount_of_a_hundred_characters",
+                 line_of(" Mar   5", std::string(97, '9') + ".00", "Bank", "fee", "charges"),
+                 {2024, 3, 5, std::string(97, '9') + ".00", "Bank", "fee", "charges"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
@@ -169,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"wide_day", " Mar  123" + line_of("", "47.50", "a", "b", "c"),
                 "columns 9-24 do not hold one amount: \"3          47.50\""},
         BadCase{"text_past_the_end", line_of(" Mar   5", "1.00", "a", "b", "c") + "  extra",
-                "text after column 80, where the record ends: \"extra\""}),
+                "text after column 80, where the record ends: \"extra\""},
+        BadCase{"text_far_past_the_end", line_of(" Mar   5", "1.00", "a", "b", "c") + std::string(60, ' ') + "x",
+                "text after column 80, where the record ends: \"x\""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
