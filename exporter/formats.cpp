@@ -109,7 +109,10 @@ struct Glyphs {
     char bytes[256][4];
     std::uint8_t length[256];
     bool csv_special[256];  // the UTF-8 holds a comma, a quote or a line end
-    bool plain[256];        // its own UTF-8, and nothing a CSV cell must quote
+    // The byte is its own UTF-8 and, in a text of the format, stays as it is:
+    bool csv_plain[256];      // nothing a CSV cell must quote
+    bool journal_plain[256];  // no ";" or "|" of a payee line
+    bool account_plain[256];  // no ";" or ":" of an account
 };
 
 const Glyphs& glyphs() {
@@ -121,7 +124,10 @@ const Glyphs& glyphs() {
             std::copy(utf8.begin(), utf8.end(), t.bytes[b]);
             t.length[b] = static_cast<std::uint8_t>(utf8.size());
             t.csv_special[b] = utf8.find_first_of(",\"\r\n") != std::string::npos;
-            t.plain[b] = utf8.size() == 1 && utf8[0] == static_cast<char>(b) && !t.csv_special[b];
+            const bool own = utf8.size() == 1 && utf8[0] == static_cast<char>(b);
+            t.csv_plain[b] = own && !t.csv_special[b];
+            t.journal_plain[b] = own && b != ';' && b != '|';
+            t.account_plain[b] = own && b != ';' && b != ':';
         }
         return t;
     }();
@@ -164,10 +170,10 @@ char* room(std::string& out, std::size_t n) {
 void done(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
 
 // One CSV cell of a code page 437 text: csv_field(guarded_cell(to_utf8(text))) when guarded,
-// else csv_field(to_utf8(text)). Room for 6 bytes per byte and 3 more.
+// else csv_field(to_utf8(text)). Room for three bytes a byte and four more.
 char* put_csv_cell(char* p, std::string_view cp437, bool guard, const Glyphs& g) {
     bool plain = true;
-    for (char c : cp437) plain &= g.plain[byte_of(c)];
+    for (char c : cp437) plain &= g.csv_plain[byte_of(c)];
     if (plain) {  // the common cell: the bytes themselves
         if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(cp437[0]) != std::string_view::npos) *p++ = '\'';
         return put_text(p, cp437);
@@ -203,6 +209,9 @@ private:
 // A journal field in UTF-8 at p (room for three bytes a byte and one more): NUL and 255
 // as blanks, ";" as ",", "|" as "/", and no blank at either end. Returns the end.
 char* put_journal_field(char* p, std::string_view field, const Glyphs& g) {
+    bool plain = field.empty() || (field.front() != ' ' && field.back() != ' ');
+    for (char c : field) plain &= g.journal_plain[byte_of(c)];
+    if (plain) return put_text(p, field);  // the common text: the bytes themselves
     char* const start = p;
     for (char c : field) {
         if (c == '\0' || c == '\xff') c = ' ';
@@ -248,10 +257,22 @@ std::size_t journal_account_room(std::string_view prefix, std::string_view categ
 }
 
 // journal_account at p; returns the end. code_points: those after the prefix and its ":".
-char* put_journal_account(char* p, std::string_view prefix, std::string_view category, std::size_t& code_points) {
-    const Glyphs& g = glyphs();
+char* put_journal_account(char* p, std::string_view prefix, std::string_view category, std::size_t& code_points,
+                          const Glyphs& g) {
     p = put_text(p, prefix);
     *p++ = ':';
+    // The common category, one segment without blanks at its ends or two in a row: the bytes
+    // themselves.
+    bool plain = !category.empty() && category.front() != ' ' && category.back() != ' ';
+    bool blank_before = false;
+    for (char c : category) {
+        plain &= g.account_plain[byte_of(c)] && !(c == ' ' && blank_before);
+        blank_before = c == ' ';
+    }
+    if (plain) {
+        code_points = category.size();
+        return put_text(p, category);
+    }
     char* const start = p;
     char* segment = p;  // where the segment being written starts
     std::size_t n = 0;
@@ -367,7 +388,7 @@ std::string journal_description(const Record& r) {
 std::string journal_account(std::string_view prefix, std::string_view category) {
     Scratch account(journal_account_room(prefix, category));
     std::size_t code_points = 0;
-    return std::string(account.begin(), put_journal_account(account.begin(), prefix, category, code_points));
+    return std::string(account.begin(), put_journal_account(account.begin(), prefix, category, code_points, glyphs()));
 }
 
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix) {
@@ -520,12 +541,13 @@ void Writer::entry(const Record& r, std::string& out) {
             return;
         }
         case Format::journal: {
+            const Glyphs& g = glyphs();
             Scratch account_text(journal_account_room(options_.account_prefix, r.category));
             std::size_t width = 0;
             const std::string_view account(
                 account_text.begin(),
                 static_cast<std::size_t>(put_journal_account(account_text.begin(), options_.account_prefix, r.category,
-                                                             width) -
+                                                             width, g) -
                                          account_text.begin()));
             width += prefix_width_ + 1;
             const bool declare = options_.declare && declared_.find(account) == declared_.end();
@@ -540,7 +562,7 @@ void Writer::entry(const Record& r, std::string& out) {
             }
             p = put_iso_date(p, r);
             char* const description = p + 1;  // after a blank, when there is one
-            char* const description_end = put_description(description, r, glyphs());
+            char* const description_end = put_description(description, r, g);
             if (description_end > description) {
                 *p = ' ';
                 p = description_end;

@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ledger {
 
@@ -66,6 +71,32 @@ void Fd::reset(int fd) {
 }
 
 // ---- reading ----
+
+namespace {
+
+// Where the first CR or LF of the bytes is, or n: sixteen bytes a step where the processor
+// compares them so (SSE2), else by two searches.
+std::size_t line_end(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int ends = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    return n;
+#else
+    const void* cr = std::memchr(p, '\r', n);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : n;
+    const void* lf = std::memchr(p, '\n', end);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end;
+#endif
+}
+
+}  // namespace
 
 DosInput::DosInput(int fd) : fd_(fd), buffer_(new char[kBlock]) { data_ = buffer_.get(); }
 
@@ -147,10 +178,7 @@ bool DosLineReader::next_piece(std::string_view& piece, bool& complete) {
         complete = true;
         return true;
     }
-    const void* cr = std::memchr(w.data(), '\r', w.size());
-    std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - w.data()) : w.size();
-    const void* lf = std::memchr(w.data(), '\n', end);
-    if (lf) end = static_cast<std::size_t>(static_cast<const char*>(lf) - w.data());
+    const std::size_t end = line_end(w.data(), w.size());
     if (end < w.size()) {
         piece = w.substr(0, end);
         skip_lf_ = w[end] == '\r';

@@ -20,6 +20,7 @@ constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;  // column 9
 constexpr std::size_t kAmountEnd = kAmountStart + kAmountWidth;  // just past column 23
 constexpr std::string_view kDaysAbove28 = "303232332323";
 constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+constexpr std::string_view kLowerNames = "janfebmaraprmayjunjulaugsepoctnovdec";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\0'; }
@@ -60,7 +61,7 @@ public:
         if (bits == 0) return {};
         const auto first = static_cast<std::size_t>(std::countr_zero(bits));
         const auto end = 64 - static_cast<std::size_t>(std::countl_zero(bits));
-        return line_.substr(from + first, end - first);
+        return {line_.data() + from + first, end - first};
     }
 
     // Whether columns [from, from + width) hold a NUL byte.
@@ -210,6 +211,10 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
     while (digits < point && number[digits] == '0') ++digits;
     for (std::size_t i = digits; i < point; ++i)
         if (!is_digit(number[i])) return false;
+    if (digits == 0 && point > 0) {  // the common amount: the text as it is
+        set_text(value, amount);
+        return true;
+    }
     const bool zero = digits == point && number[point + 1] == '0' && number[point + 2] == '0';
     value.clear();
     if (negative && !zero) value += '-';
@@ -250,8 +255,8 @@ int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
     const char l0 = lower(letters[0]), l1 = lower(letters[1]), l2 = lower(letters[2]);
     for (int m = 1; m <= 12; ++m) {
-        const char* name = kNames.data() + 3 * (m - 1);
-        if (l0 == lower(name[0]) && l1 == name[1] && l2 == name[2]) return m;
+        const char* name = kLowerNames.data() + 3 * (m - 1);
+        if (l0 == name[0] && l1 == name[1] && l2 == name[2]) return m;
     }
     return 0;
 }
