@@ -116,6 +116,27 @@ TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 }
 
+// Every line end (CR LF, CR, a lone LF) after lines of every length up to a few times the
+// width the reader looks at in one step, and a last line without one.
+TEST(LedgerReader, LinesEndAtCrLfCrOrLfWhereverTheyFall) {
+    const std::vector<std::string> ends = {"\r\n", "\r", "\n"};
+    std::string data = kSix;
+    std::vector<std::string> want;
+    for (std::size_t length = 0; length <= 50; ++length) {
+        std::string line;
+        for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('a' + i % 26);
+        want.push_back(line);
+        data += line + ends[length % ends.size()];
+    }
+    data += "last";
+    want.push_back("last");
+    ledger::LedgerReader in{std::string_view(data)};
+    std::vector<std::string> got;
+    std::string_view line;
+    while (in.next(line)) got.emplace_back(line);
+    EXPECT_EQ(got, want);
+}
+
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
     put(path_, kSix);
     ledger::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
