@@ -18,10 +18,11 @@ trap 'rm -rf "$work"' EXIT
 # makes install succeed without installing anything.
 mkdir "$work/bin"
 for tool in env sed cat; do ln -s "$(command -v $tool)" "$work/bin/$tool"; done
+grep=$(command -v grep)
 cat >"$work/bin/dpkg-query" <<EOF
 #!$bash
 p=\${@: -1}
-if grep -qx -- "\$p" "$work/installed"; then printf 'ii '; exit 0; fi
+if "$grep" -qx -- "\$p" "$work/installed"; then printf 'ii '; exit 0; fi
 echo "dpkg-query: no packages found matching \$p" >&2; exit 1
 EOF
 cat >"$work/bin/apt-get" <<EOF
@@ -137,10 +138,7 @@ second=$(grep -m1 '^    scripts/deps tests && ' "$readme" | sed 's/^    //')
     problem "README's first command should install with scripts/deps programs, then build and start purslog: '$first'"
 [[ $second == *"&& ctest --test-dir build --output-on-failure -j4" ]] ||
     problem "README's second command should install with scripts/deps tests, then build and run ctest: '$second'"
-ci_line=$(grep -m1 'ctest --test-dir build' "$src/.ci/run")
-[[ $ci_line == *"${second#scripts/deps tests && }" ]] ||
-    problem ".ci/run does not run the README's test command: '$ci_line'"
-grep -q '^scripts/deps tests ' "$src/.ci/run" || problem ".ci/run does not install with scripts/deps tests"
+grep -qxF -- "$second" "$src/.ci/run" || problem ".ci/run does not run the README's test command '$second'"
 
 [ "$fail" -eq 0 ] && echo "scripts/deps: every case as expected"
 exit "$fail"
