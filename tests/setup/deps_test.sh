@@ -22,7 +22,8 @@ grep=$(command -v grep)
 cat >"$work/bin/dpkg-query" <<EOF
 #!$bash
 p=\${@: -1}
-if "$grep" -qx -- "\$p" "$work/installed"; then printf 'ii '; exit 0; fi
+n=\$("$grep" -cx -- "\$p" "$work/installed")
+[ "\$n" -gt 0 ] && { for ((i = 0; i < n; i++)); do printf 'ii \\n'; done; exit 0; }
 echo "dpkg-query: no packages found matching \$p" >&2; exit 1
 EOF
 cat >"$work/bin/apt-get" <<EOF
@@ -77,6 +78,9 @@ expect_no_calls() { [ -z "$log" ] || problem "$case: wanted no apt-get/sudo call
 # Everything there: nothing is updated or installed.
 run "all installed" "$programs $tests" "" -- tests
 expect_rc 0; expect_no_calls; expect_out "every package for tests is installed"
+# A package installed for two architectures (multiarch) counts as installed.
+run "multiarch" "$programs libncurses-dev" "" -- programs
+expect_rc 0; expect_no_calls
 
 # A fresh machine as root: one update, one install of exactly what is missing, each package
 # named with its reason, non-interactive; the tests group brings the programs' packages.
