@@ -14,8 +14,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/purs-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # The stand-ins. $work/installed lists the installed packages; $work/log gets one line per
-# apt-get or sudo call. FAKE_FAIL=update|install makes that apt-get step fail; FAKE_NOOP=1
-# makes install succeed without installing anything.
+# apt-get call and per command sudo runs. FAKE_FAIL=update|install makes that apt-get step
+# fail; FAKE_NOOP=1 makes install succeed without installing anything; FAKE_PASSWORD=1 makes
+# sudo want a password (sudo -n true fails); FAKE_UID is what id -u prints.
 mkdir "$work/bin"
 for tool in env sed cat; do ln -s "$(command -v $tool)" "$work/bin/$tool"; done
 grep=$(command -v grep)
@@ -38,6 +39,7 @@ exit 0
 EOF
 cat >"$work/bin/sudo" <<EOF
 #!$bash
+[ "\$*" = "-n true" ] && { [ -z "\${FAKE_PASSWORD-}" ]; exit; }
 echo "sudo \$*" >>"$work/log"
 [ "\$1" = -n ] && shift
 exec "\$@"
@@ -102,6 +104,8 @@ expect_rc 0; expect_log "sudo -n env DEBIAN_FRONTEND=noninteractive apt-get"
 # The failures: each exits non-zero and says why, naming what was not installed.
 run "user without sudo" "" "sudo" FAKE_UID=1000 -- programs
 expect_rc 1; expect_no_calls; expect_out "not root and sudo is not installed"; expect_out "libncurses-dev"
+run "sudo wants a password, no terminal" "" "" FAKE_UID=1000 FAKE_PASSWORD=1 -- programs
+expect_rc 1; expect_no_calls; expect_out "sudo wants a password"
 run "no apt-get" "" "apt-get" -- programs
 expect_rc 1; expect_out "apt-get not found"; expect_out "cmake"
 run "no dpkg-query" "" "dpkg-query" -- programs
