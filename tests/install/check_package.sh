@@ -7,8 +7,9 @@ here=$(dirname "$0")
 . "$here/common.sh"
 for tool in cpack dpkg-deb; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: the Debian package cannot be built here"
-        exit 77
+        echo "FAIL: $tool is not installed: the Debian package cannot be built here;" \
+             "scripts/deps tests installs it, or leave the package test out with ctest -LE package"
+        exit 1
     fi
 done
 parse_programs "$2" "$3"
