@@ -10,21 +10,22 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: purslog [m] [NEW | WORD [-DIRECTORY/]]\n"
-    "Record cash expenses in purslog.dat, a DOS text ledger in the current directory,\n"
-    "with the abbreviations of purslog.brf.\n"
+    "Record cash expenses in purslog.dat, a DOS text ledger in the current\n"
+    "directory, with the abbreviations of purslog.brf.\n"
     "\n"
-    "  purslog                 enter transactions\n"
-    "  purslog list            page through purslog.dat (any word other than NEW lists)\n"
-    "  purslog NEW             start a new year: cut purslog.dat back to its six header\n"
-    "                          lines with this year in the first, then enter transactions\n"
-    "  purslog m NEW           the same with the monochrome palette (the first \"m\", else\n"
-    "                          \"M\", and the character after it are the option)\n"
-    "  purslog list -/path/    list /path/purslog.dat (and use /path/purslog.brf)\n"
-    "  purslog --help          display this help and exit\n"
-    "  purslog --version       output version information and exit\n"
+    "  purslog               enter transactions\n"
+    "  purslog list          page through purslog.dat (any word but NEW lists)\n"
+    "  purslog NEW           start a new year: cut purslog.dat back to its six\n"
+    "                        header lines, this year in the first, then enter\n"
+    "                        transactions\n"
+    "  purslog m NEW         the same with the monochrome palette (the first \"m\",\n"
+    "                        else \"M\", and the character after it are the option)\n"
+    "  purslog list -/path/  list /path/purslog.dat (and use /path/purslog.brf)\n"
+    "  purslog --help        display this help and exit\n"
+    "  purslog --version     output version information and exit\n"
     "\n"
-    "The guide is purshelp; pursexport carries the ledger into CSV, hledger or ledger.\n"
-    "See man purslog.\n";
+    "The guide is purshelp; pursexport carries the ledger into CSV, hledger or\n"
+    "ledger. See man purslog.\n";
 
 }  // namespace
 
