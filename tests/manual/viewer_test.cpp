@@ -484,7 +484,7 @@ TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
     EXPECT_FALSE(r.script_ran_out);
 }
 
-TEST(HelpEndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
+TEST(HelpEndOfSection, NextAndRepeat) {
     Viewing r{'2', 'n', ' ', 'r', ' ', 'q'};
     ASSERT_EQ(r.waits(), 6u);
     EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);
