@@ -308,8 +308,8 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
     expect_rows(page, 18, {
-        " ██    as any word there lists or starts a new year, \"purslog m list\"       ██  ",
-        " ██    lists in monochrome.  Any m counts, even in a path (section 6).      ██  ",
+        " ██    even in a path, and an m alone lists (sections 6 and 7), so          ██  ",
+        " ██    NO_COLOR is the plain way.                                           ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
         " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
