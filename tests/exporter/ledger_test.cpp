@@ -1,6 +1,8 @@
 #include "exporter/ledger.hpp"
 
 #include <gtest/gtest.h>
+
+#include "case_names.hpp"
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,7 +47,7 @@ void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitLines : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitLines, FollowsTheDosReaderAndTakesLfLines) {
+TEST_P(SplitLines, AsTheDosReader) {
     EXPECT_EQ(exporter::split_lines(GetParam().data), GetParam().lines);
 }
 
@@ -87,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"Cash expenses of 20x4", 0},
         YearCase{"Cash expenses of  992", 0},  // four digits, not a number reading
         YearCase{"Cash expenses of 0000", 0},
-        YearCase{"", 0}));
+        YearCase{"", 0}),
+    purs_test::case_names([](const YearCase& c) { return c.first_line; }));
 
 // ---------------------------------------------------------------------------------------
 // Record lines that are transactions
@@ -230,7 +233,8 @@ TEST_P(ShownAmount, IsTheRecordersDisplay) {
 INSTANTIATE_TEST_SUITE_P(Answers, ShownAmount,
                          ::testing::Values("", ".", "5", "47.5", ".5", "-5", "-1234", "1234.56", "999",
                                            "1000000", "123456789.12", "12345678901234", "1e3", "abc",
-                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"));
+                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"),
+    purs_test::case_names([](const char* typed) { return typed; }));
 
 // ---------------------------------------------------------------------------------------
 // The whole file

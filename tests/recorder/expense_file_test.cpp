@@ -68,7 +68,7 @@ struct AppendCase {
 
 class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
 
-TEST_P(Append, AddsTheLineAtTheEnd) {
+TEST_P(Append, AddsTheLine) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
     sk::IoResult r = recorder::append_record(path_, kRecord, "03-05-1992");
@@ -131,7 +131,7 @@ struct NewYearCase {
 
 class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
 
-TEST_P(NewYear, KeepsSixHeaderLinesWithTheYear) {
+TEST_P(NewYear, KeepsTheHeader) {
     if (GetParam().before) put(path_, *GetParam().before);
     sk::IoResult r = recorder::new_year_rewrite(path_, "01-02-2025");
     ASSERT_TRUE(r.ok()) << r.message();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -128,7 +130,8 @@ TEST_P(EndingKey, KeepsTheTypedText) {
 INSTANTIATE_TEST_SUITE_P(Keys, EndingKey,
                          ::testing::Values(EndCase{kEnter, 1}, EndCase{kEscape, 2}, EndCase{kUp, 3},
                                            EndCase{kF1, 3}, EndCase{kDel, 3}, EndCase{kHome, 3},
-                                           EndCase{-1, 3}, EndCase{-200, 3}));
+                                           EndCase{-1, 3}, EndCase{-200, 3}),
+    purs_test::case_names([](const EndCase& c) { return c.key < 0 ? "scan " + std::to_string(-c.key) : "code " + std::to_string(c.key); }));
 
 TEST_F(FieldEditor, BackspaceThenEnterGivesStatus1) {
     Entry e = edit({'a', kBackspace, kEnter});
@@ -163,7 +166,7 @@ TEST_F(FieldEditor, NoKeyYetIsNotAKeystroke) {
     EXPECT_EQ(e.answer, "abcdefghijklm");
 }
 
-TEST_F(FieldEditor, BackspaceOverwritesTheLastCharacterAndLeavesTheOldBlock) {
+TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
     draw_question(1);
     Entry e = edit({'a', 'b', kBackspace, kEnter});
     EXPECT_EQ(e.answer, "a");
@@ -172,7 +175,7 @@ TEST_F(FieldEditor, BackspaceOverwritesTheLastCharacterAndLeavesTheOldBlock) {
     EXPECT_EQ(screen().cursor_column(), 38);
 }
 
-TEST_F(FieldEditor, BackspacePastTheFieldStartWalksOverTheMarkerAndTheQuestion) {
+TEST_F(FieldEditor, BackspacePastTheFieldStart) {
     draw_question(1);
     Entry e = edit({kBackspace, kBackspace, kBackspace, kBackspace, kEnter});
     EXPECT_EQ(e.status, 1);
