@@ -28,8 +28,9 @@ constexpr int kSignalled = -100000;
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Brings the display up to date with the screen, then waits up to timeout_ms for a key.
-    // Returns its code, 0 when none came in time, or key::kSignalled.
+    // Brings the display up to date with the screen, then waits up to timeout_ms for a key,
+    // or until one comes when timeout_ms is negative. Returns its code, 0 when none came in
+    // time, or key::kSignalled.
     virtual int read_key(const Screen& screen, int timeout_ms) = 0;
     // The signal behind the last key::kSignalled.
     virtual int pending_signal() const { return 0; }
@@ -57,8 +58,8 @@ public:
     void cursor_off() { screen_.set_cursor_visible(false); }
     void place_cursor(int row, int column) { screen_.place_cursor(row, column); }
 
-    // 0 when no key came within a short wait, else the key's code. Never spins: the wait
-    // sleeps in the backend.
+    // The next key's code. Every caller loops until a key comes, so the backend sleeps
+    // until one does (or a signal ends the run) rather than answering 0 again and again.
     int poll_key();
     // "" when no key waits; one character; or "\0" and the scan code for an extended key.
     std::string poll_key_text();
