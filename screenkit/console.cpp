@@ -3,7 +3,7 @@
 namespace sk {
 
 namespace {
-constexpr int kPollWaitMs = 200;
+constexpr int kUntilAKey = -1;  // read_key waits as long as it takes
 }
 
 int Console::read(int timeout_ms) {
@@ -24,12 +24,12 @@ int Console::poll_key() {
         pending_scan_ = 0;
         return -scan;
     }
-    return read_typed(kPollWaitMs);
+    return read_typed(kUntilAKey);
 }
 
 int Console::poll_key_or_paste() {
     if (pending_scan_ != 0) return poll_key();
-    return read(kPollWaitMs);
+    return read(kUntilAKey);
 }
 
 std::string Console::poll_key_text() {
@@ -47,7 +47,7 @@ int Console::wait_key_raw() {
         return scan & 0xFF;
     }
     int code = 0;
-    while (code == 0) code = read_typed(kPollWaitMs);
+    while (code == 0) code = read_typed(kUntilAKey);
     if (code > 0) return code;
     pending_scan_ = -code;
     return 0;

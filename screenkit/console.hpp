@@ -39,8 +39,9 @@ constexpr int unpasted(int code) { return code & ~kPasted; }
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Brings the display up to date with the screen, then waits up to timeout_ms for a key.
-    // Returns its code, 0 when none came in time, or key::kSignalled.
+    // Brings the display up to date with the screen, then waits up to timeout_ms for a key,
+    // or until one comes when timeout_ms is negative. Returns its code, 0 when none came in
+    // time, or key::kSignalled.
     virtual int read_key(const Screen& screen, int timeout_ms) = 0;
     // The signal behind the last key::kSignalled.
     virtual int pending_signal() const { return 0; }
@@ -68,8 +69,9 @@ public:
     void cursor_off() { screen_.set_cursor_visible(false); }
     void place_cursor(int row, int column) { screen_.place_cursor(row, column); }
 
-    // 0 when no key came within a short wait, else the key's code. Never spins: the wait
-    // sleeps in the backend. Pasted text is no key here: a paste answers no question.
+    // The next key's code. Every caller loops until a key comes, so the backend sleeps
+    // until one does (or a signal ends the run) rather than answering 0 again and again.
+    // Pasted text is no key here (0 comes back): a paste answers no question.
     int poll_key();
     // poll-key for the one place that takes pasted text, an answer being typed: pasted
     // characters come as key::pasted(code), and key::kPasteEnd after each paste.

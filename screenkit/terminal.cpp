@@ -483,8 +483,11 @@ bool TerminalBackend::Impl::fill_decoder() {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// Sleeps in poll() until a key, a signal or a resize comes, or the deadline or the end of
+// a held Escape passes: no timer of its own, so a program waiting for a key never wakes.
 int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
-    const std::int64_t deadline = now_ms() + std::max(0, timeout_ms);
+    const bool unlimited = timeout_ms < 0;
+    const std::int64_t deadline = unlimited ? 0 : now_ms() + timeout_ms;
     for (;;) {
         if (g_signal != 0) {
             signal = g_signal;
@@ -501,8 +504,8 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
         draw(screen, false);
 
         std::int64_t now = now_ms();
-        int wait = static_cast<int>(std::max<std::int64_t>(0, deadline - now));
-        if (int held = decoder_.wait_ms(); held >= 0) wait = std::min(wait, held);
+        int wait = unlimited ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - now));
+        if (int held = decoder_.wait_ms(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
         int ready = poll(fds, 2, wait);
         if (ready > 0 && (fds[1].revents & POLLIN)) {
@@ -522,7 +525,7 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
             decoder_.timeout(static_cast<int>(now - quiet_since_));
             quiet_since_ = now;
         }
-        if (decoder_.has_key() || g_signal != 0 || g_resized) continue;
+        if (decoder_.has_key() || g_signal != 0 || g_resized || unlimited) continue;
         if (now >= deadline && decoder_.wait_ms() < 0) return 0;
         if (now >= deadline + KeyDecoder::kSequenceDelayMs) return 0;
     }
