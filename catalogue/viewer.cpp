@@ -40,6 +40,10 @@ constexpr EndColours kEnd;
 
 const std::string kPanelBlank(kPanelWidth, ' ');
 
+// The end of the catalogue: r or R shows it again, any other key leaves.
+enum class Choice { repeat, quit };
+constexpr sk::key::Choice<Choice> kEndKeys[] = {{'r', Choice::repeat}, {'R', Choice::repeat}};
+
 void title_screen(sk::Console& console, int flag) {
     sk::box(console, flag, kFullBottom, kFrameWidth);
     // The band starts where the title alone would be centred, one blank either side.
@@ -103,7 +107,7 @@ void view(sk::Console& console, std::span<const std::string> lines) {
     for (;;) {
         const int last_row = show_pages(console, flag, lines);
         const int ch = end_of_catalogue(console, flag, last_row);
-        if (ch != 'r' && ch != 'R') break;
+        if (sk::key::answer_to(ch, kEndKeys, Choice::quit) == Choice::quit) break;
     }
     console.clear_screen();
     console.cursor_on();

@@ -53,6 +53,15 @@ constexpr int kChoiceEchoColumn = 74;
 
 enum class After { menu, exit };
 
+// The end-of-section choice: what each key leads to.
+enum class Choice { repeat, next_section, menu, quit };
+constexpr sk::key::Choice<Choice> kChoiceKeys[] = {
+    {'R', Choice::repeat}, {'r', Choice::repeat}, {'N', Choice::next_section}, {'n', Choice::next_section},
+    {'M', Choice::menu},   {'m', Choice::menu},   {sk::key::kEnter, Choice::menu}};
+
+// Every extended key leads to the menu too; any other key ends the program.
+Choice choice_of(int code) { return code < 0 ? Choice::menu : sk::key::answer_to(code, kChoiceKeys, Choice::quit); }
+
 class Viewer {
 public:
     explicit Viewer(sk::Console& console) : console_(console), flag_(console.adapter_test()) {}
@@ -174,17 +183,18 @@ After Viewer::browse(int section) {
         const int code = console_.wait_key();
         console_.cursor_on();
         echo(code, p + 1, kChoiceEchoColumn, kChoiceEcho);
-        const bool next = code == 'N' || code == 'n';
-        const bool goes_on = code == 'R' || code == 'r' || (next && section < kSectionCount);
+        const Choice choice = choice_of(code);
+        const bool goes_on = choice == Choice::repeat || (choice == Choice::next_section && section < kSectionCount);
         if (!goes_on) console_.cursor_off();
 
-        if (code == 'R' || code == 'r') continue;
-        if (next) {
-            if (++section > kSectionCount) return After::menu;
-            continue;
+        switch (choice) {
+            case Choice::repeat: break;
+            case Choice::next_section:
+                if (++section > kSectionCount) return After::menu;
+                break;
+            case Choice::menu: return After::menu;
+            case Choice::quit: return After::exit;
         }
-        if (code == 'M' || code == 'm' || code == sk::key::kEnter || code < 0) return After::menu;
-        return After::exit;
     }
 }
 
