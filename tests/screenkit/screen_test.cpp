@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
@@ -30,6 +33,28 @@ TEST(Screen, ClearBlanksInLightGreyAndHomesTheCursor) {
     EXPECT_EQ(s.cursor_row(), 1);
     EXPECT_EQ(s.cursor_column(), 1);
     EXPECT_FALSE(s.cursor_visible());  // clearing does not show or hide the cursor
+}
+
+// The screen read back as text: each byte as its PC glyph, each attribute as its letter.
+TEST(ScreenText, GlyphsAndLegend) {
+    sk::Screen s;
+    s.write_at("a\x01\x7f\xDB\xC4\x82", 2, 1, 0x4E);
+    s.write_at(std::string("\0\xFF", 2), 2, 7, 0x70);
+    s.write_at("x", 2, 80, 0x99);
+    EXPECT_EQ(sk::glyph_row(s, 2), "a☺⌂█─é \u00A0" + std::string(71, ' ') + "x");
+    EXPECT_EQ(sk::legend_row(s, 2), "YYYYYYii" + std::string(71, '.') + "?");
+    const auto glyphs = sk::glyph_rows(s);
+    const auto legend = sk::legend_rows(s);
+    ASSERT_EQ(glyphs.size(), 25u);
+    ASSERT_EQ(legend.size(), 25u);
+    EXPECT_EQ(glyphs[1], sk::glyph_row(s, 2));
+    EXPECT_EQ(legend[24], std::string(80, '.'));
+    std::string letters;  // each attribute and each letter once
+    for (const sk::LegendEntry& e : sk::kLegend) {
+        EXPECT_EQ(sk::legend_letter(e.attribute), e.letter) << e.meaning;
+        EXPECT_EQ(letters.find(e.letter), std::string::npos) << e.meaning;
+        letters += e.letter;
+    }
 }
 
 TEST(Console, KeyOperations) {
