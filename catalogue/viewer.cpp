@@ -17,6 +17,7 @@ constexpr int kFirstPanelRow = 8;  // page 1: panel on row 8, lines on rows 9 to
 constexpr int kPageLines = 16;
 constexpr int kPanelRow = 3;       // later pages: panel on row 3, lines on rows 4 to 19
 constexpr int kPagePanelEndRow = 20;
+constexpr int kBelowLastLine = 3;  // the last page's frame bottom: a blank panel row and a side row between
 constexpr int kPromptRow = 24;
 
 // Colours, (mono fg, mono bg / colour fg, colour bg), one table per screen.
@@ -59,9 +60,12 @@ void wait_for_any_key(sk::Console& console) {
 
 }  // namespace
 
-int page_count(int n) { return (n - 11) / 16 + 2; }
+int page_count(int n) { return (n - kFirstPageLines) / kPageLines + 2; }
 
-int last_page_bottom(int n) { return n - 16 * (page_count(n) - 2) - 5; }
+int last_page_bottom(int n) {
+    const int on_last_page = n - kFirstPageLines - kPageLines * (page_count(n) - 2);
+    return kPanelRow + on_last_page + kBelowLastLine;
+}
 
 int show_pages(sk::Console& console, int flag, std::span<const std::string> lines) {
     const int n = static_cast<int>(lines.size());

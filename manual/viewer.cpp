@@ -14,8 +14,15 @@ namespace {
 constexpr int kFrameWidth = 77;     // box width, and the width of every centring
 constexpr int kFullPageBottom = 22;  // frame bottom row of a full page
 constexpr int kPanelColumn = 7;
+// Page 1 holds the title, the heading frame and kFirstPageLines text lines under the
+// panel row kFirstPanelRow; a later page the heading frame and kLaterPageLines lines under
+// kLaterPanelRow. The last page's frame ends kBelowLastLine rows under its last line (a
+// blank panel row and a side row between), every other page's on kFullPageBottom.
 constexpr int kFirstPageLines = 9;
 constexpr int kLaterPageLines = 12;
+constexpr int kFirstPanelRow = 10;
+constexpr int kLaterPanelRow = 7;
+constexpr int kBelowLastLine = 3;
 
 constexpr std::string_view kTitle = "PURSLOG:  RECORD OF CASH EXPENSES";
 constexpr std::string_view kCredit = "Written by the purslog developers";
@@ -50,6 +57,21 @@ constexpr Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
 constexpr Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
 constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};   // the key, at row P + 1, column 74
 constexpr int kChoiceEchoColumn = 74;
+
+// Pages a section of text_lines lines is counted as: one when they leave room on page 1,
+// else (text_lines - kFirstPageLines) div kLaterPageLines + 2, so that a section filling
+// its last page exactly counts one page more and ends under a full frame.
+int page_count(int text_lines) {
+    return text_lines < kFirstPageLines ? 1 : (text_lines - kFirstPageLines) / kLaterPageLines + 2;
+}
+
+// The frame bottom row of page `page` of a section of text_lines lines.
+int frame_bottom(int page, int text_lines) {
+    if (page < page_count(text_lines)) return kFullPageBottom;
+    if (page == 1) return kFirstPanelRow + text_lines + kBelowLastLine;
+    const int on_earlier_pages = kFirstPageLines + kLaterPageLines * (page - 2);
+    return kLaterPanelRow + (text_lines - on_earlier_pages) + kBelowLastLine;
+}
 
 enum class After { menu, exit };
 
@@ -125,26 +147,23 @@ void Viewer::heading_frame(const std::string& heading, int top_row) {
 int Viewer::page_section(int section) {
     const Section s = section_table()[static_cast<std::size_t>(section - 1)];
     const auto lines = guide_lines();
-    const int count = s.line_count;
-    const int text_lines = count - 1;
-    const int pages = count < 10 ? 1 : (count - 10) / 12 + 2;
+    const int text_lines = s.line_count - 1;  // the first line is the heading
     std::string heading = sk::trim_right(sk::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
     const std::string blank_panel(kTextWidth + 2, ' ');
     const int panel = attr(kPanel);
 
     int shown = 0;
     for (int page = 1;; ++page) {
-        const int bottom = pages == 1 ? count + 12 : page < pages ? kFullPageBottom : count - 12 * (page - 2);
-        sk::box(console_, flag_, bottom, kFrameWidth);
+        sk::box(console_, flag_, frame_bottom(page, text_lines), kFrameWidth);
         int row;
         if (page == 1) {
             write_centred("  " + std::string(kTitle) + "  ", 3, kPageTitle);
             heading_frame(heading, 6);
-            row = 10;
+            row = kFirstPanelRow;
         } else {
             if (page == 2) heading += kContinued;
             heading_frame(heading, 3);
-            row = 7;
+            row = kLaterPanelRow;
         }
         console_.write_at(blank_panel, row, kPanelColumn, panel);
 
