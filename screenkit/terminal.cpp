@@ -157,6 +157,11 @@ public:
     int signal = 0;
 
 private:
+    void save_modes();
+    bool set_up_signals(std::string& error);
+    bool open_curses(const char* term, std::string& error);
+    void set_up_colours();
+    void set_up_paste_and_reset(const char* term);
     void install_handlers();
     void restore_handlers();
     void follow_resize();
@@ -164,6 +169,9 @@ private:
     void park_cursor(int offset, int last_row, const Screen& screen);
     void put(int y, int x, const Cell& cell);
     bool fill_decoder();
+    bool counts(int code) const;
+    int sleep_ms(bool unlimited, std::int64_t deadline) const;
+    std::int64_t wait_for_input(int wait_ms);
 
     SCREEN* screen_ = nullptr;
     bool utf8_ = false;
@@ -190,6 +198,8 @@ private:
     std::int64_t quiet_since_ = 0;
 };
 
+// Takes the terminal over step by step; each step needs the ones before it (the signal
+// handlers come before curses, so that curses leaves those signals to us).
 bool TerminalBackend::Impl::start(std::string& error) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         error = "standard input and output must be a terminal";
@@ -198,12 +208,35 @@ bool TerminalBackend::Impl::start(std::string& error) {
     // Only the character type: numbers and dates keep the "C" forms the files rely on.
     std::setlocale(LC_CTYPE, "");
     utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    save_modes();
+    if (!set_up_signals(error)) return false;
 
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || term[0] == '\0') {
+        error = "the terminal type is not known (TERM is not set)";
+        return false;
+    }
+    if (!open_curses(term, error)) return false;
+    set_up_colours();
+    set_up_paste_and_reset(term);
+
+    decoder_ = KeyDecoder({utf8_, std::strncmp(term, "rxvt", 4) == 0});
+    quiet_since_ = now_ms();
+    follow_resize();
+    return true;
+}
+
+// The terminal's modes as they are, for every way out (the crash handler's copy too).
+void TerminalBackend::Impl::save_modes() {
     if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
         have_saved_ = true;
         g_saved_termios = saved_;
         g_have_termios = true;
     }
+}
+
+// The pipe that wakes poll() when a signal comes, and the handlers that write to it.
+bool TerminalBackend::Impl::set_up_signals(std::string& error) {
     if (pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = std::string("cannot set up: ") + std::strerror(errno);
         return false;
@@ -211,20 +244,20 @@ bool TerminalBackend::Impl::start(std::string& error) {
     g_wake_fd = wake_pipe_[1];
     g_signal = 0;
     g_resized = 0;
-    install_handlers();  // before curses, so that it leaves these signals to us
+    install_handlers();
+    return true;
+}
 
-    const char* term = std::getenv("TERM");
-    if (term == nullptr || term[0] == '\0') {
-        error = "the terminal type is not known (TERM is not set)";
-        return false;
-    }
+// curses on the terminal, in the modes the kit reads keys in; a terminal that cannot
+// place the cursor cannot show a full screen and is refused.
+bool TerminalBackend::Impl::open_curses(const char* term, std::string& error) {
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
         error = std::string("the terminal type \"") + term + "\" is not known";
         return false;
     }
     set_term(screen_);
-    if (capability("cup").empty()) {  // a "dumb" terminal: a full screen cannot be drawn
+    if (capability("cup").empty()) {  // a "dumb" terminal
         endwin();
         delscreen(screen_);
         screen_ = nullptr;
@@ -238,30 +271,32 @@ bool TerminalBackend::Impl::start(std::string& error) {
     typeahead(-1);  // keys are read here, so curses must not cut an update short for them
     leaveok(stdscr, FALSE);
     scrollok(stdscr, FALSE);
+    return true;
+}
 
+// The colour mode the terminal and NO_COLOR allow, and its colour pairs.
+void TerminalBackend::Impl::set_up_colours() {
     const char* no_color = std::getenv("NO_COLOR");
     int colours = has_colors() ? tigetnum("colors") : 0;
     mode = choose_colour_mode(colours, tigetnum("pairs"), no_color);
-    if (mode != ColourMode::kMono) {
-        start_color();
-        mode = choose_colour_mode(COLORS, COLOR_PAIRS, no_color);
-        // Every cell is drawn with a pair of its own there, so pair 0 may be the
-        // terminal's default colours, the cheapest for curses to reset to.
-        if (mode == ColourMode::k256) use_default_colors();
-        for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
-    }
+    if (mode == ColourMode::kMono) return;
+    start_color();
+    mode = choose_colour_mode(COLORS, COLOR_PAIRS, no_color);
+    // Every cell is drawn with a pair of its own there, so pair 0 may be the terminal's
+    // default colours, the cheapest for curses to reset to.
+    if (mode == ColourMode::k256) use_default_colors();
+    for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
+}
 
+// Bracketed paste on where the terminal has it, and the string the crash handler writes
+// to put the terminal back.
+void TerminalBackend::Impl::set_up_paste_and_reset(const char* term) {
     auto [paste_on, paste_off] = bracketed_paste(term);
     write_terminal(paste_on);
     paste_off_ = paste_off;
     std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + paste_off_;
     g_reset_length = std::min(reset.size(), sizeof g_reset);
     std::memcpy(g_reset, reset.data(), g_reset_length);
-
-    decoder_ = KeyDecoder({utf8_, std::strncmp(term, "rxvt", 4) == 0});
-    quiet_since_ = now_ms();
-    follow_resize();
-    return true;
 }
 
 void TerminalBackend::Impl::install_handlers() {
@@ -483,8 +518,50 @@ bool TerminalBackend::Impl::fill_decoder() {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
-// Sleeps in poll() until a key, a signal or a resize comes, or the deadline or the end of
-// a held Escape passes: no timer of its own, so a program waiting for a key never wakes.
+// Whether a key is acted on. Behind the too-small notice the user cannot see what a key
+// would do; only Ctrl-C counts (and the end of a paste, so that the paste it ends is not
+// taken for longer).
+bool TerminalBackend::Impl::counts(int code) const {
+    return !too_small_ || code == key::kCtrlC || code == key::kPasteEnd;
+}
+
+// How long poll() may sleep: until the deadline (no limit when there is none), and no
+// longer than the decoder may hold an Escape or a sequence unsettled.
+int TerminalBackend::Impl::sleep_ms(bool unlimited, std::int64_t deadline) const {
+    int wait = unlimited ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - now_ms()));
+    if (int held = decoder_.wait_ms(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
+    return wait;
+}
+
+// Sleeps in poll() for up to wait_ms (-1: no limit) until the terminal sends bytes or a
+// signal handler writes to the wake pipe. The bytes go to the decoder; without bytes the
+// decoder is told how long it has been quiet. A terminal that hung up counts as SIGHUP.
+// Returns the time it woke.
+std::int64_t TerminalBackend::Impl::wait_for_input(int wait_ms) {
+    struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    int ready = poll(fds, 2, wait_ms);
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+        char drain[64];
+        while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
+        }
+    }
+    bool got_bytes = false;
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+        if (!fill_decoder()) g_signal = SIGHUP;  // the terminal hung up
+        got_bytes = true;
+    } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        g_signal = SIGHUP;
+    }
+    const std::int64_t now = now_ms();
+    if (!got_bytes) {
+        decoder_.timeout(static_cast<int>(now - quiet_since_));
+        quiet_since_ = now;
+    }
+    return now;
+}
+
+// Sleeps until a key, a signal or a resize comes, or the deadline or the end of a held
+// Escape passes: no timer of its own, so a program waiting for a key never wakes.
 int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
     const bool unlimited = timeout_ms < 0;
     const std::int64_t deadline = unlimited ? 0 : now_ms() + timeout_ms;
@@ -495,37 +572,16 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
         }
         if (g_resized) follow_resize();
         if (decoder_.has_key()) {
-            int k = decoder_.take();
-            // Behind the notice the user cannot see what a key would do; only Ctrl-C counts
-            // (and the end of a paste, so that the paste it ends is not taken for longer).
-            if (too_small_ && k != key::kCtrlC && k != key::kPasteEnd) continue;
-            return k;
+            const int k = decoder_.take();
+            if (counts(k)) return k;
+            continue;
         }
         draw(screen, false);
 
-        std::int64_t now = now_ms();
-        int wait = unlimited ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - now));
-        if (int held = decoder_.wait_ms(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
-        struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
-        int ready = poll(fds, 2, wait);
-        if (ready > 0 && (fds[1].revents & POLLIN)) {
-            char drain[64];
-            while (::read(wake_pipe_[0], drain, sizeof drain) > 0) {
-            }
-        }
-        bool got_bytes = false;
-        if (ready > 0 && (fds[0].revents & POLLIN)) {
-            if (!fill_decoder()) g_signal = SIGHUP;  // the terminal hung up
-            got_bytes = true;
-        } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            g_signal = SIGHUP;
-        }
-        now = now_ms();
-        if (!got_bytes) {
-            decoder_.timeout(static_cast<int>(now - quiet_since_));
-            quiet_since_ = now;
-        }
+        const std::int64_t now = wait_for_input(sleep_ms(unlimited, deadline));
         if (decoder_.has_key() || g_signal != 0 || g_resized || unlimited) continue;
+        // No key by the deadline: 0, at once when the decoder holds nothing; else once what
+        // it holds has had the time to become a key (or to be settled as one).
         if (now >= deadline && decoder_.wait_ms() < 0) return 0;
         if (now >= deadline + KeyDecoder::kSequenceDelayMs) return 0;
     }
