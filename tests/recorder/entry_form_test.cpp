@@ -173,7 +173,9 @@ TEST_P(Dialogs, KeysOfTheThreeDialogs) {
     bool ended = run();
     EXPECT_EQ(!ended, c.asks_again);
     EXPECT_EQ(fs::exists(settings_.expense_file), c.written);
-    if (c.asks_again) EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    if (c.asks_again) {
+        EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
