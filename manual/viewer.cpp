@@ -29,32 +29,26 @@ constexpr std::string_view kCredit = "Written by the purslog developers";
 constexpr std::string_view kNotice = "Copyright (c) 2026 the purslog developers - MIT licence";
 constexpr std::string_view kContinued = " - continued";
 
-struct Text {
-    std::string_view text;
-    int row, column;
-    sk::Colours colours;
-};
-
 // The menu screen.
 constexpr sk::Colours kMenuTitle{15, 0, 14, 4};   // row 3, the title band
 constexpr sk::Colours kMenuCredit{7, 0, 10, 0};   // row 5
 constexpr sk::Colours kMenuNotice{7, 0, 13, 0};   // row 6
 constexpr sk::Colours kMenuLines{0, 7, 15, 3};    // rows 9 to 20
-constexpr Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
-constexpr Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
+constexpr sk::Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
+constexpr sk::Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
 constexpr sk::Colours kMenuEcho{7, 0, 14, 0};     // the key, over row 24, column 7
 
 // A section page.
 constexpr sk::Colours kPageTitle{15, 0, 14, 4};   // row 3 of page 1
 constexpr sk::Colours kHeadingFrame{15, 0, 12, 0};
 constexpr sk::Colours kPanel{0, 7, 15, 3};        // the text panel from column 7
-constexpr Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
+constexpr sk::Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
 
 // The end of a section: rows P and P + 1, four rows below the last text line.
-constexpr Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
-constexpr Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
-constexpr Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
-constexpr Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
+constexpr sk::Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
+constexpr sk::Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
+constexpr sk::Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
+constexpr sk::Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
 constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};   // the key, at row P + 1, column 74
 constexpr int kChoiceEchoColumn = 74;
 
@@ -92,9 +86,7 @@ public:
 
 private:
     int attr(sk::Colours c) const { return sk::colour(flag_, c); }
-    void write(const Text& t, int row_offset = 0) {
-        console_.write_at(t.text, t.row + row_offset, t.column, attr(t.colours));
-    }
+    void write(const sk::Text& t, int row_offset = 0) { sk::draw(console_, flag_, t, row_offset); }
     void write_centred(std::string_view text, int row, sk::Colours c) {
         console_.write_at(text, row, sk::centre(text, kFrameWidth), attr(c));
     }

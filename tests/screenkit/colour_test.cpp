@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "screenkit/memory_backend.hpp"
 #include "screenkit/screen_text.hpp"
@@ -35,6 +36,20 @@ std::string n_of(int n, std::string_view glyph) {
     std::string out;
     for (int i = 0; i < n; ++i) out += glyph;
     return out;
+}
+
+TEST(Draw, TextAtItsPlaceInThePairOfTheFlag) {
+    constexpr sk::Text kPrompt{"AB", 3, 5, {7, 0, 15, 5}};
+    for (const auto& [flag, offset, attr] : {std::tuple{0, 0, 0x07}, {1, 0, 0x5F}, {1, 4, 0x5F}}) {
+        SCOPED_TRACE(testing::Message() << "flag " << flag << ", offset " << offset);
+        Drawn d;
+        sk::draw(d.console, flag, kPrompt, offset);
+        const auto& s = d.screen();
+        EXPECT_EQ(row(s, 3 + offset).substr(4, 2), "AB");
+        EXPECT_EQ(s.at(3 + offset, 5).attr, attr);
+        EXPECT_EQ(s.at(3 + offset, 6).attr, attr);
+        EXPECT_EQ(s.at(3 + offset, 7).ch, ' ');
+    }
 }
 
 TEST(Box, ColourFrameOfTheForm) {
