@@ -16,7 +16,7 @@ import unittest
 
 from ledger_model import (ABBREVIATIONS, HEADER, Form, another_shown, check_ledger,
                           fresh_form, record, row21, years_now)
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 AS_ROOT = os.geteuid() == 0
@@ -52,14 +52,6 @@ def abbreviations_of(size):
         assert dashes >= 0
         data += b"p 9 " + b"-" * dashes + b"\r\n"
     return data
-
-
-def send_async(t, *keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 class Faults(unittest.TestCase):
@@ -312,7 +304,7 @@ class Faults(unittest.TestCase):
                 who = "%s %d" % (("Alice", "Bob")[i], n)
                 form.answers(["3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household"])
                 lines.append(record("3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household") + b"\r\n")
-            accepting = [send_async(t, "y") for t, _ in sessions]
+            accepting = [t.send_async("y") for t, _ in sessions]
             for p in accepting:
                 p.wait()
             for t, form in sessions:

@@ -18,7 +18,6 @@ import os
 import random
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import termios
@@ -28,7 +27,7 @@ import unittest
 from ledger_model import (ABBREVIATIONS, HEADER, Codes, Form, accept_shown, another_shown,
                           asked, check_abbreviations, check_ledger, fresh_form, record,
                           redo_shown, years_now, QUESTIONS)
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 SEED = int(os.environ.get("PURS_KILL_SEED") or random.SystemRandom().randrange(1 << 32))
@@ -61,14 +60,6 @@ def random_answers(r, codes, fresh):
         expanded.append(text)
         added.append(line)
     return typed, expanded, added
-
-
-def send_async(t, keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 class Step:
@@ -149,7 +140,7 @@ class Kill(unittest.TestCase):
                     if i == kill_at:
                         # The key goes out without waiting for tmux, so that the kill may
                         # come before, during or after the program's answer to it.
-                        sending = send_async(t, step.keys)
+                        sending = t.send_async(*step.keys)
                         time.sleep(delay)
                         t.signal(signal.SIGKILL)
                         sending.wait()
