@@ -162,7 +162,7 @@ int Viewer::page_section(int section) {
         const int capacity = page == 1 ? kFirstPageLines : kLaterPageLines;
         for (int n = 0; n < capacity; ++n) {
             ++row;
-            std::string text(lines[static_cast<std::size_t>(s.first_line + shown)]);
+            std::string text(lines[static_cast<std::size_t>(s.first_line) + static_cast<std::size_t>(shown)]);
             if (text.size() < static_cast<std::size_t>(kTextWidth)) text.resize(kTextWidth, ' ');
             console_.write_at(" " + text + " ", row, kPanelColumn, panel);
             if (++shown == text_lines) {

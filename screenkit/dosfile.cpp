@@ -98,6 +98,29 @@ void sync_directory(const std::string& path) {
     }
 }
 
+// Where the text of a file of this size ends, before the end marks that close it, and its
+// last byte there ('\n' for none). A part that cannot be read counts as text.
+struct TextEnd {
+    off_t at;
+    char before;
+};
+TextEnd text_end(int fd, off_t size) {
+    TextEnd end{size, '\n'};
+    char tail[512];
+    while (end.at > 0) {
+        const off_t chunk = end.at < static_cast<off_t>(sizeof tail) ? end.at : static_cast<off_t>(sizeof tail);
+        if (::pread(fd, tail, static_cast<std::size_t>(chunk), end.at - chunk) != chunk) break;
+        off_t i = chunk;
+        while (i > 0 && tail[i - 1] == kEndOfFile) --i;
+        end.at -= chunk - i;
+        if (i > 0) {
+            end.before = tail[i - 1];
+            break;
+        }
+    }
+    return end;
+}
+
 }  // namespace
 
 IoResult append_dos(const std::string& path, std::string_view bytes, std::string_view first_lines) {
@@ -121,22 +144,10 @@ IoResult append_dos(const std::string& path, std::string_view bytes, std::string
     // The text goes over the end marks that close the file, and after a line end: a last
     // line that has none gets CR LF first, so that the new line is not glued onto it.
     const off_t size = st.st_size;
-    off_t at = size;
-    char tail[512];
-    char before = '\n';
-    while (at > 0) {
-        const off_t chunk = at < static_cast<off_t>(sizeof tail) ? at : static_cast<off_t>(sizeof tail);
-        if (::pread(fd, tail, static_cast<std::size_t>(chunk), at - chunk) != chunk) break;
-        off_t i = chunk;
-        while (i > 0 && tail[i - 1] == kEndOfFile) --i;
-        at -= chunk - i;
-        if (i > 0) {
-            before = tail[i - 1];
-            break;
-        }
-    }
+    const TextEnd end_of_text = text_end(fd, size);
+    const off_t at = end_of_text.at;
     std::string text(size == 0 ? first_lines : std::string_view());
-    if (before != '\r' && before != '\n') text += "\r\n";
+    if (end_of_text.before != '\r' && end_of_text.before != '\n') text += "\r\n";
     text += bytes;
 
     const off_t end = at + static_cast<off_t>(text.size());

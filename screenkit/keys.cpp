@@ -59,25 +59,53 @@ int plain_key(unsigned char c) {
 // Alt with the key that types c; 0 when none.
 int alt_key(unsigned char c) { return key::alt(static_cast<char>(c)); }
 
+// Ctrl with the key that types c (below 128); 0 when the PC gives Ctrl nothing of its own
+// there, and the key goes as typed.
+int ctrl_key(unsigned char c) {
+    if (c >= '@' && c <= '_') return c == '@' ? key::kCtrlAt : c - '@';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+    if (c == ' ' || c == '2') return key::kCtrlAt;
+    if (c == '\b' || c == '\x7f') return key::kBackspace.ctrl;
+    if (c == key::kTab) return key::kTab.ctrl;
+    return 0;
+}
+
 // A character key (a code point) with modifiers, from the xterm and fixterms forms that
 // spell out ordinary keys (CSI 27 ; m ; k ~ and CSI k ; m u).
 int character_key(long code_point, int mods) {
     if (code_point <= 0 || code_point > 0x10FFFF) return 0;
     if (code_point == key::kTab && (mods & kShift) && !(mods & (kAlt | kCtrl))) return key::kTab.shift;
-    if (code_point < 128) {
-        auto c = static_cast<unsigned char>(code_point);
-        if (mods & kAlt) return alt_key(c);
-        if (mods & kCtrl) {
-            if (c >= '@' && c <= '_') return c == '@' ? key::kCtrlAt : c - '@';
-            if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-            if (c == ' ' || c == '2') return key::kCtrlAt;
-            if (c == '\b' || c == '\x7f') return key::kBackspace.ctrl;
-            if (c == key::kTab) return key::kTab.ctrl;
-        }
-        return plain_key(c);
+    if (code_point >= 128) return (mods & (kAlt | kCtrl)) ? 0 : character(static_cast<char32_t>(code_point));
+    auto c = static_cast<unsigned char>(code_point);
+    if (mods & kAlt) return alt_key(c);
+    const int ctrl = (mods & kCtrl) ? ctrl_key(c) : 0;
+    return ctrl != 0 ? ctrl : plain_key(c);
+}
+
+// The bytes of a UTF-8 character that follow a lead byte, and the lead's bits of the code
+// point; 0 following bytes for a byte that cannot lead.
+struct Utf8Lead {
+    int following;
+    char32_t bits;
+};
+Utf8Lead utf8_lead(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF) return {1, c & 0x1Fu};
+    if (c >= 0xE0 && c <= 0xEF) return {2, c & 0x0Fu};
+    if (c >= 0xF0 && c <= 0xF4) return {3, c & 0x07u};
+    return {0, 0};
+}
+
+// Whether c may follow in place k (from 1) after the lead byte: 80-BF, but in place 1 no
+// overlong forms, no surrogates and nothing past U+10FFFF.
+bool utf8_follows(unsigned char lead, int k, unsigned char c) {
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (k == 1) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
     }
-    if (mods & (kAlt | kCtrl)) return 0;
-    return character(static_cast<char32_t>(code_point));
+    return c >= lo && c <= hi;
 }
 
 // The numeric parameters of a sequence; false for forms this decoder does not know
@@ -313,56 +341,52 @@ KeyDecoder::Step KeyDecoder::step(std::string_view b, bool flush) const {
 KeyDecoder::Step KeyDecoder::text(std::string_view b, bool flush) const {
     auto c0 = static_cast<unsigned char>(b[0]);
     if (!options_.utf8) return Step::give(1, character(c0));
-    int need = 0;
-    char32_t cp = 0;
-    if (c0 >= 0xC2 && c0 <= 0xDF) {
-        need = 1;
-        cp = c0 & 0x1F;
-    } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-        need = 2;
-        cp = c0 & 0x0F;
-    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-        need = 3;
-        cp = c0 & 0x07;
-    } else {
-        return Step::drop(1);
-    }
-    for (int k = 1; k <= need; ++k) {
+    const Utf8Lead lead = utf8_lead(c0);
+    if (lead.following == 0) return Step::drop(1);
+    char32_t cp = lead.bits;
+    for (int k = 1; k <= lead.following; ++k) {
         if (static_cast<std::size_t>(k) >= b.size()) return flush ? Step::drop(b.size()) : Step::wait();
         auto c = static_cast<unsigned char>(b[k]);
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (k == 1) {  // no overlong forms, no surrogates, nothing past U+10FFFF
-            if (c0 == 0xE0) lo = 0xA0;
-            if (c0 == 0xED) hi = 0x9F;
-            if (c0 == 0xF0) lo = 0x90;
-            if (c0 == 0xF4) hi = 0x8F;
-        }
-        if (c < lo || c > hi) return Step::drop(static_cast<std::size_t>(k));
+        if (!utf8_follows(c0, k, c)) return Step::drop(static_cast<std::size_t>(k));
         cp = (cp << 6) | (c & 0x3F);
     }
-    return Step::give(static_cast<std::size_t>(need) + 1, character(cp));
+    return Step::give(static_cast<std::size_t>(lead.following) + 1, character(cp));
+}
+
+// Nothing that belongs to a sequence followed its intro, ESC [ or ESC O (b[1]): Alt with
+// "[" or "O", after an Escape of its own when alt.
+KeyDecoder::Step KeyDecoder::intro_alone(std::string_view b, bool alt) {
+    const int introducer = alt_key(static_cast<unsigned char>(b[1]));
+    return alt ? Step::give(2, key::kEscape, introducer) : Step::give(2, introducer);
+}
+
+// An unfinished sequence: dropped when nothing more will come, else waited for.
+KeyDecoder::Step KeyDecoder::wait_or_drop(std::string_view b, bool flush) {
+    return flush ? Step::drop(b.size()) : Step::wait();
 }
 
 // ESC [ ... (CSI) or ESC O ... (SS3); alt when an extra Escape came first.
 KeyDecoder::Step KeyDecoder::sequence(std::string_view b, bool flush, bool alt) const {
     const bool csi = b[1] == '[';
-    auto intro_alone = [&] {  // nothing that belongs to a sequence followed the intro
-        const int introducer = alt_key(static_cast<unsigned char>(b[1]));
-        return alt ? Step::give(2, key::kEscape, introducer) : Step::give(2, introducer);
-    };
-    auto wait_or_drop = [&] { return flush ? Step::drop(b.size()) : Step::wait(); };
-    if (b.size() == 2) return flush ? intro_alone() : wait_or_drop();
-
-    if (csi && b[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
-        if (b.size() == 3) return wait_or_drop();
-        auto c = static_cast<unsigned char>(b[3]);
-        if (c >= 'A' && c <= 'E') return Step::give(4, form(kFunctionKeys[c - 'A'], alt ? kAlt : 0));
-        return Step::drop((c >= 0x40 && c <= 0x7E) ? 4 : 3);
-    }
+    if (b.size() == 2) return flush ? intro_alone(b, alt) : Step::wait();
+    if (csi && b[2] == '[') return linux_function_key(b, flush, alt);
     if (csi && b[2] == 'M') {  // an X10 mouse report: three raw bytes follow
-        return b.size() < 6 ? wait_or_drop() : Step::drop(6);
+        return b.size() < 6 ? wait_or_drop(b, flush) : Step::drop(6);
     }
+    return parameters_and_final(b, flush, alt);
+}
 
+// The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+KeyDecoder::Step KeyDecoder::linux_function_key(std::string_view b, bool flush, bool alt) {
+    if (b.size() == 3) return wait_or_drop(b, flush);
+    auto c = static_cast<unsigned char>(b[3]);
+    if (c >= 'A' && c <= 'E') return Step::give(4, form(kFunctionKeys[c - 'A'], alt ? kAlt : 0));
+    return Step::drop((c >= 0x40 && c <= 0x7E) ? 4 : 3);
+}
+
+// The parameter bytes of a CSI or SS3 sequence up to its final byte, and the key they make.
+KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush, bool alt) const {
+    const bool csi = b[1] == '[';
     for (std::size_t i = 2; i < b.size(); ++i) {
         auto c = static_cast<unsigned char>(b[i]);
         if (c >= 0x30 && c <= 0x3F) continue;
@@ -377,10 +401,10 @@ KeyDecoder::Step KeyDecoder::sequence(std::string_view b, bool flush, bool alt) 
         // A byte that cannot be part of a sequence: what came before it is dropped and
         // the byte is read again as a key of its own. Right after the intro, the intro
         // was Alt with "[" or "O" typed alone, unless a new sequence is starting.
-        if (i == 2 && c != kEsc) return intro_alone();
+        if (i == 2 && c != kEsc) return intro_alone(b, alt);
         return Step::drop(i);
     }
-    return wait_or_drop();
+    return wait_or_drop(b, flush);
 }
 
 int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool alt) const {
@@ -390,18 +414,8 @@ int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool al
     const int extra = alt ? kAlt : 0;
 
     switch (final) {
-        case '~': case '^': case '$': case '@': {
-            if (p[0] == 200 && count == 1 && final == '~' && !alt) return kPasteStart;
-            if (p[0] == 27 && count == 3 && final == '~')  // xterm's modifyOtherKeys
-                return character_key(p[2], xterm_mods(p[1]) | extra);
-            int mods = extra;
-            if (final == '~' && count >= 2) mods |= xterm_mods(p[1]);
-            if (final == '^') mods |= kCtrl;
-            if (final == '$') mods |= kShift;
-            if (final == '@') mods |= kCtrl | kShift;
-            const key::Forms* k = tilde_key(p[0], options_.rxvt, mods);  // may add Shift
-            return form(k, mods);
-        }
+        case '~': case '^': case '$': case '@':
+            return decode_numbered(p, count, final, alt);
         case 'u':
             return character_key(p[0], (count >= 2 ? xterm_mods(p[1]) : 0) | extra);
         case 'a': case 'b': case 'c': case 'd':
@@ -413,6 +427,21 @@ int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool al
     const int mods = extra | (count >= 2 ? xterm_mods(p[1]) : 0);
     if (final == 'Z') return (mods & kAlt) ? key::kTab.alt : key::kTab.shift;  // back-tab
     return form(letter_key(final), mods);
+}
+
+// ESC [ n ~ (with xterm's modifier parameter), rxvt's ESC [ n ^ / $ / @, xterm's
+// modifyOtherKeys (ESC [ 27 ; m ; k ~) and the start of a bracketed paste.
+int KeyDecoder::decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const {
+    const int extra = alt ? kAlt : 0;
+    if (p[0] == 200 && count == 1 && final == '~' && !alt) return kPasteStart;
+    if (p[0] == 27 && count == 3 && final == '~') return character_key(p[2], xterm_mods(p[1]) | extra);
+    int mods = extra;
+    if (final == '~' && count >= 2) mods |= xterm_mods(p[1]);
+    if (final == '^') mods |= kCtrl;
+    if (final == '$') mods |= kShift;
+    if (final == '@') mods |= kCtrl | kShift;
+    const key::Forms* k = tilde_key(p[0], options_.rxvt, mods);  // may add Shift
+    return form(k, mods);
 }
 
 int KeyDecoder::decode_ss3(std::string_view params, unsigned char final, bool alt) const {

@@ -4,6 +4,7 @@
 // (terminal.cpp) feeds it bytes and silences.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -81,7 +82,12 @@ private:
     Step step(std::string_view b, bool flush) const;
     Step text(std::string_view b, bool flush) const;
     Step sequence(std::string_view b, bool flush, bool alt) const;
+    static Step intro_alone(std::string_view b, bool alt);
+    static Step wait_or_drop(std::string_view b, bool flush);
+    static Step linux_function_key(std::string_view b, bool flush, bool alt);
+    Step parameters_and_final(std::string_view b, bool flush, bool alt) const;
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
+    int decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
     void run(bool flush);
     bool paste_step();

@@ -166,6 +166,10 @@ private:
     void restore_handlers();
     void follow_resize();
     void show_notice();
+    bool already_shown(const Screen& screen, int offset) const;
+    void put_changed_cells(const Screen& screen, int offset, int last_row);
+    void remember_shown(const Screen& screen, int offset);
+    void show_cursor(const Screen& screen, int offset, int last_row);
     void park_cursor(int offset, int last_row, const Screen& screen);
     void put(int y, int x, const Cell& cell);
     bool fill_decoder();
@@ -183,7 +187,7 @@ private:
     bool handlers_ = false;
 
     // What the terminal shows now, so that only changed cells are sent.
-    std::array<Cell, kRows * kCols> shown_{};
+    std::array<Cell, std::size_t{kRows} * kCols> shown_{};
     bool shown_valid_ = false;
     const Screen* last_screen_ = nullptr;
     std::uint64_t last_generation_ = 0;
@@ -441,31 +445,50 @@ void TerminalBackend::Impl::draw(const Screen& screen, bool force) {
     // something (a prompt, a status line), else its empty bottom row.
     const int offset = LINES < kRows && bottom_row_used(screen) ? 1 : 0;
     const int last_row = std::min(kRows, LINES + offset);
+    if (!force && already_shown(screen, offset)) return;
+    if (offset != last_offset_) shown_valid_ = false;
+    put_changed_cells(screen, offset, last_row);
+    remember_shown(screen, offset);
+    show_cursor(screen, offset, last_row);
+    wrefresh(stdscr);
+}
+
+// Whether the terminal shows this screen as it is now, with its cursor, from this row.
+bool TerminalBackend::Impl::already_shown(const Screen& screen, int offset) const {
     const bool cursor_same = screen.cursor_visible() == last_cursor_visible_ &&
                              screen.cursor_row() == last_cursor_row_ &&
                              screen.cursor_column() == last_cursor_column_;
-    if (!force && shown_valid_ && &screen == last_screen_ && screen.generation() == last_generation_ &&
-        offset == last_offset_ && cursor_same)
-        return;
-    if (offset != last_offset_) shown_valid_ = false;
+    return shown_valid_ && &screen == last_screen_ && screen.generation() == last_generation_ &&
+           offset == last_offset_ && cursor_same;
+}
 
+// Sends the cells of rows 1 + offset to last_row that differ from what the terminal shows
+// (every one when that is not known).
+void TerminalBackend::Impl::put_changed_cells(const Screen& screen, int offset, int last_row) {
     for (int r = 1 + offset; r <= last_row; ++r) {
         for (int c = 1; c <= kCols; ++c) {
             const Cell& cell = screen.at(r, c);
-            Cell& seen = shown_[(r - 1) * kCols + (c - 1)];
+            Cell& seen = shown_[static_cast<std::size_t>(r - 1) * kCols + static_cast<std::size_t>(c - 1)];
             if (shown_valid_ && seen == cell) continue;
             put(r - 1 - offset, c - 1, cell);
             seen = cell;
         }
     }
     shown_valid_ = true;
+}
+
+void TerminalBackend::Impl::remember_shown(const Screen& screen, int offset) {
     last_screen_ = &screen;
     last_generation_ = screen.generation();
     last_offset_ = offset;
     last_cursor_visible_ = screen.cursor_visible();
     last_cursor_row_ = screen.cursor_row();
     last_cursor_column_ = screen.cursor_column();
+}
 
+// The cursor where the screen has it when that row is shown, else hidden (or, on a
+// terminal that cannot hide it, parked).
+void TerminalBackend::Impl::show_cursor(const Screen& screen, int offset, int last_row) {
     const int row = screen.cursor_row(), column = screen.cursor_column();
     const bool visible = screen.cursor_visible() && row >= 1 + offset && row <= last_row &&
                          column >= 1 && column <= kCols;
@@ -478,7 +501,6 @@ void TerminalBackend::Impl::draw(const Screen& screen, bool force) {
     } else if (!can_hide_cursor_) {
         park_cursor(offset, last_row, screen);
     }
-    wrefresh(stdscr);
 }
 
 // For a terminal that cannot hide its cursor: puts it where it covers nothing, under or
