@@ -77,7 +77,7 @@ std::string new_year_failure_text(const std::string& expense_file, const ledger:
     if (r.ok()) return "";
     const std::string reason = r.result.message();
     if (r.archive_failed) {
-        return "New year NOT started, " + fitted(r.archive, reason.size() + 33) + " NOT SAVED: " + reason;
+        return "New year NOT started, " + fitted(r.archive, reason.size() + 34) + " NOT SAVED: " + reason;
     }
     return "New year NOT started, " + fitted(expense_file, reason.size() + 34) + " unchanged: " + reason;
 }
