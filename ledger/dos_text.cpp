@@ -401,15 +401,24 @@ void sweep_replacements(const std::string& target) {
 
 // ---- appending ----
 
-IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
-                     std::uint64_t lines_before, const KeepWaiting& keep_waiting) {
+IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
+                     const KeepWaiting& keep_waiting) {
     Fd fd;
     struct stat st {};
     if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
 
+    std::string closing;
+    if (rule.closing) {
+        DosInput scan(fd.get());
+        closing = rule.closing(scan);
+        if (scan.read_error() != 0) return {scan.read_error()};
+        if (::lseek(fd.get(), 0, SEEK_SET) != 0) return errno_result();
+    }
+
     // Where the data ends (the first end mark), how many lines it has (counted as far as
-    // lines_before), the byte before the end, and what follows it.
+    // the rule needs), the byte before the end, and what follows it.
+    const std::uint64_t lines_before = rule.lines_before;
     DosInput in(fd.get());
     DosLineReader lines(in, 0);
     std::string_view piece;
@@ -425,7 +434,9 @@ IoResult append_text(const std::string& path, std::string_view text, std::string
     // a failure, stay where they are, after the new line: a new file takes the old's place.
     const bool keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - at > kBlock;
 
-    std::string bytes(at == 0 ? first_lines : std::string_view());
+    std::string bytes(at == 0 ? rule.first_lines : std::string_view());
+    if (at > 0) bytes += closing;
+    if (at > 0 && !closing.empty()) before = closing.back();
     if (at > 0 && before != '\r' && before != '\n') bytes += "\r\n";
     for (std::uint64_t n = count; at > 0 && n < lines_before; ++n) bytes += "\r\n";
     bytes += text;
