@@ -30,12 +30,16 @@ public:
         };
         if (w.front() == '"') {
             in_.consume(1);
+            open_quote_ = true;
             for (w = in_.window(); !w.empty(); w = in_.window()) {
                 const void* q = std::memchr(w.data(), '"', w.size());
                 const std::size_t end = q ? static_cast<std::size_t>(static_cast<const char*>(q) - w.data()) : w.size();
                 keep_part(w.substr(0, end));
                 in_.consume(q ? end + 1 : end);
-                if (q) break;
+                if (q) {
+                    open_quote_ = false;
+                    break;
+                }
             }
             w = skip_blanks();
             if (!w.empty() && (w.front() == ',' || w.front() == '\r' || w.front() == '\n')) take_end(w.front());
@@ -54,6 +58,10 @@ public:
         }
         return true;
     }
+
+    // Whether the last record began with a double quote that the data never closed: it runs
+    // to the end of the data, and would take in whatever is written after it.
+    bool open_quote() const { return open_quote_; }
 
 private:
     std::string_view skip_blanks() {
@@ -77,7 +85,18 @@ private:
     }
 
     DosInput& in_;
+    bool open_quote_ = false;
 };
+
+// The quote that closes a quoted record the data leaves open; reading it then gives the
+// same text as before, and what follows is a record of its own.
+std::string closing_quote(DosInput& in) {
+    RecordReader reader(in);
+    std::string record;
+    while (reader.next(record, 0)) {
+    }
+    return reader.open_quote() ? "\"" : "";
+}
 
 }  // namespace
 
@@ -114,7 +133,7 @@ IoResult define(const std::string& path, char letter, char code, std::string_vie
                 const KeepWaiting& keep_waiting) {
     const std::optional<std::string> line = definition_line(letter, code, text);
     if (!line) return {kCannotStore};
-    return append_text(path, *line, {}, keep_waiting);
+    return append_text(path, *line, AppendRule{{}, 0, closing_quote}, keep_waiting);
 }
 
 }  // namespace ledger

@@ -94,7 +94,8 @@ IoResult keep_old_ledger(int fd, const struct stat& st, const std::string& real,
 
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
                        const KeepWaiting& keep_waiting) {
-    return append_text(path, record_line(fields), new_ledger_header(today), keep_waiting);
+    const std::string header = new_ledger_header(today);
+    return append_text(path, record_line(fields), AppendRule{header, kHeaderLines, {}}, keep_waiting);
 }
 
 NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting) {
