@@ -279,10 +279,14 @@ void TerminalBackend::Impl::install_handlers() {
         sigaction(sig, &action, &old);
         old_actions_.emplace_back(sig, old);
     };
-    for (int sig : kTerminating) install(sig, on_terminate, 0);
+    // SA_RESTART: a signal that comes while the screen is being put back (a Ctrl-C typed as
+    // the program leaves) must not cut a write short. The wait for keys is poll(), which a
+    // signal always interrupts, and the handler wakes it besides.
+    for (int sig : kTerminating) install(sig, on_terminate, SA_RESTART);
     auto install_unless_ignored = [&](int sig) {
         struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) install(sig, on_terminate, 0);
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            install(sig, on_terminate, SA_RESTART);
     };
     for (int sig : kAlsoTerminating) install_unless_ignored(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig);
