@@ -14,6 +14,8 @@ namespace {
 constexpr sk::Colours kFailure{0, 7, 15, 4};
 constexpr sk::Colours kBlank{7, 0, 7, 0};
 constexpr std::size_t kRoom = 75;
+// How often a file another program holds locked is tried again while the user may press Esc.
+constexpr int kLockRetryMs = 100;
 
 // The file name cut from the left so that fixed more characters still fit on the row.
 std::string fitted(std::string file, std::size_t fixed) {
@@ -91,7 +93,7 @@ ledger::KeepWaiting LockWait::keep_waiting() {
             shown_ = true;
         }
         try {
-            return console_.poll_key() != sk::key::kEscape;
+            return console_.key_within(kLockRetryMs) != sk::key::kEscape;
         } catch (const sk::Interrupted&) {
             console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
             throw;

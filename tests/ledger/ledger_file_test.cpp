@@ -72,7 +72,7 @@ struct AppendCase {
 
 class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
 
-TEST_P(Append, AddsTheLineAtTheEnd) {
+TEST_P(Append, AddsTheLine) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
     ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
@@ -165,7 +165,7 @@ struct NewYearCase {
 
 class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
 
-TEST_P(NewYear, KeepsSixHeaderLinesWithTheYearAndLastYearBeside) {
+TEST_P(NewYear, KeepsTheHeaderAndLastYear) {
     const NewYearCase& c = GetParam();
     if (c.before) put(path_, *c.before);
     ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
