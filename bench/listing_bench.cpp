@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/expense_file.hpp"
+#include "recorder/listing.hpp"
 #include "screenkit/memory_backend.hpp"
 
 namespace {

@@ -108,12 +108,14 @@ std::string iso_date(const Record& r) {
     return text;
 }
 
+void append_csv_row(std::string& out, const Record& r) {
+    out += iso_date(r) + "," + r.amount + "," + csv_field(to_utf8(r.person)) + "," + csv_field(to_utf8(r.item)) +
+           "," + csv_field(to_utf8(r.category)) + "\r\n";
+}
+
 std::string write_csv(const std::vector<Record>& records) {
-    std::string out = "date,amount,person,item,category\r\n";
-    for (const Record& r : records) {
-        out += iso_date(r) + "," + r.amount + "," + csv_field(to_utf8(r.person)) + "," +
-               csv_field(to_utf8(r.item)) + "," + csv_field(to_utf8(r.category)) + "\r\n";
-    }
+    std::string out(kCsvHeader);
+    for (const Record& r : records) append_csv_row(out, r);
     return out;
 }
 
@@ -172,15 +174,17 @@ std::string journal_account(std::string_view prefix, std::string_view category) 
     return std::string(prefix) + ":" + to_utf8(account);
 }
 
+void append_journal_entry(std::string& out, const Record& r, std::string_view prefix, bool first) {
+    if (!first) out += "\n";
+    const std::string description = journal_description(r);
+    out += iso_date(r) + (description.empty() ? "" : " " + description) + "\n";
+    out += posting(journal_account(prefix, r.category), r.amount);
+    out += posting(kCashAccount, negated(r.amount));
+}
+
 std::string write_journal(const std::vector<Record>& records, std::string_view prefix) {
     std::string out;
-    for (const Record& r : records) {
-        if (!out.empty()) out += "\n";
-        const std::string description = journal_description(r);
-        out += iso_date(r) + (description.empty() ? "" : " " + description) + "\n";
-        out += posting(journal_account(prefix, r.category), r.amount);
-        out += posting(kCashAccount, negated(r.amount));
-    }
+    for (std::size_t i = 0; i < records.size(); ++i) append_journal_entry(out, records[i], prefix, i == 0);
     return out;
 }
 

@@ -1,6 +1,7 @@
-// pursexport: reads the expense file (or standard input) whole, exports it with run.hpp and
+// pursexport: opens the expense file (or standard input), streams it through run.hpp and
 // writes the result; the only file and stream handling of the program.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,20 +14,8 @@
 
 namespace {
 
-// All bytes of the file descriptor; false with errno set when a read fails.
-bool read_all(int fd, std::string& data) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            data.append(buffer, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return true;
-        } else if (errno != EINTR) {
-            return false;
-        }
-    }
-}
+// The output is held in memory up to this, then in a temporary file.
+constexpr std::size_t kSpoolMemory = 1 << 20;
 
 // false with errno set when the bytes could not all be written.
 bool write_all(int fd, std::string_view bytes) {
@@ -65,22 +54,22 @@ int main(int argc, char** argv) {
     }
 
     const exporter::Options& options = command.options;
-    std::string data;
-    if (options.file == "-") {
-        if (!read_all(0, data)) return fail(exporter::display_name(options.file));
-    } else {
-        const int fd = ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = 0;
+    if (options.file != "-") {
+        // A pipe is read as it comes; a device or a socket is refused rather than read forever.
+        struct stat st {};
+        if (::stat(options.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) &&
+            !S_ISDIR(st.st_mode)) {
+            write_all(2, "pursexport: " + options.file + ": is not a regular file\n");
+            return 1;
+        }
+        fd = ::open(options.file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) return fail(options.file);
-        const bool ok = read_all(fd, data);
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        if (!ok) return fail(options.file);
     }
-
-    const exporter::Outcome outcome = exporter::run_export(data, options);
-    write_all(2, outcome.messages);
-    if (outcome.status != 0) return outcome.status;
-    if (!write_all(1, outcome.output)) return fail("write error");
+    ledger::LedgerReader in(fd, exporter::kLongestLine);
+    exporter::Spool out(kSpoolMemory);
+    const int status = exporter::export_ledger(in, options, out, [](const std::string& m) { write_all(2, m); });
+    if (status != 0) return status;
+    if (!out.copy_to(1)) return fail("write error");
     return 0;
 }

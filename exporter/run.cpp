@@ -1,7 +1,13 @@
 #include "exporter/run.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "exporter/formats.hpp"
-#include "exporter/ledger.hpp"
 
 #ifndef PURSEXPORT_VERSION
 #error "PURSEXPORT_VERSION is set by the build (the project's version)"
@@ -118,7 +124,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                 return usage_error("invalid format " + quoted(value) + " (use csv or journal)");
             }
         } else if (option->name == "year") {
-            c.options.year = parse_year(value);
+            c.options.year = ledger::parse_year(value);
             if (!c.options.year) {
                 return usage_error("invalid year " + quoted(value) + " (four digits, such as 2024)");
             }
@@ -177,46 +183,130 @@ std::string version_text() {
 
 std::string display_name(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-Outcome run_export(std::string_view data, const Options& options) {
-    Outcome outcome;
-    const std::string name = display_name(options.file);
-    auto say = [&](std::string_view where, const std::string& text) {
-        outcome.messages += std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n";
-    };
-    auto at = [&](std::size_t line) { return name + ":" + std::to_string(line); };
+Spool::~Spool() {
+    if (file_ >= 0) ::close(file_);
+}
 
-    const Ledger ledger = read_ledger(data, options.year);
-    if (ledger.no_year) {
-        say(at(ledger.no_year->line), to_utf8(ledger.no_year->text) + "; give one with --year");
-        outcome.status = 1;
-        return outcome;
-    }
-    // In the order of the file: bad lines and warnings each come in line order.
-    auto bad_line = ledger.bad_lines.begin();
-    auto warning = ledger.warnings.begin();
-    while (bad_line != ledger.bad_lines.end() || warning != ledger.warnings.end()) {
-        if (warning == ledger.warnings.end() ||
-            (bad_line != ledger.bad_lines.end() && bad_line->line < warning->line)) {
-            say(at(bad_line->line), "not a transaction: " + to_utf8(bad_line->text));
-            ++bad_line;
-        } else {
-            say(at(warning->line), "warning: " + to_utf8(warning->text));
-            ++warning;
+bool Spool::settle() {
+    if (text_.size() < limit_) return true;
+    if (file_ < 0) {
+        const char* dir = std::getenv("TMPDIR");
+        const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+#ifdef O_TMPFILE
+        file_ = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+        if (file_ < 0) {
+            std::string name = base + "/pursexport.XXXXXX";
+            file_ = ::mkstemp(name.data());
+            if (file_ < 0) return false;
+            ::unlink(name.c_str());
         }
     }
+    if (!ledger::write_all_at(file_, text_, static_cast<std::uint64_t>(::lseek(file_, 0, SEEK_END)))) return false;
+    text_.clear();
+    return true;
+}
 
-    const std::size_t bad = ledger.bad_lines.size();
+bool Spool::copy_to(int fd) {
+    auto write_all = [fd](std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    };
+    if (file_ >= 0) {
+        char block[65536];
+        for (off_t at = 0;;) {
+            const ssize_t n = ::pread(file_, block, sizeof block, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            if (!write_all({block, static_cast<std::size_t>(n)})) return false;
+            at += n;
+        }
+    }
+    return write_all(text_);
+}
+
+int export_ledger(ledger::LedgerReader& in, const Options& options, Spool& out,
+                  const std::function<void(const std::string&)>& say_line) {
+    const std::string name = display_name(options.file);
+    auto say = [&](std::string_view where, const std::string& text) {
+        say_line(std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n");
+    };
+    auto at = [&](std::uint64_t line) { return name + ":" + std::to_string(line); };
+    auto blank = [](std::string_view line) { return line.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; };
+
+    const std::optional<int> year = options.year ? options.year : ledger::header_year(in.first_line());
+    if (options.format == Format::csv) out.text() += kCsvHeader;
+    ledger::Record record;
+    std::string reason, warning;
+    std::size_t bad = 0, records = 0, body_lines = 0;
+    std::string_view line;
+    while (in.next(line)) {
+        ++body_lines;
+        const bool cut = in.line_length() > line.size();
+        if (!cut && blank(line)) continue;
+        if (!year) {
+            say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" + std::string(in.first_line()) +
+                               "\"") + "; give one with --year");
+            return 1;
+        }
+        if (cut) {
+            ++bad;
+            say(at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
+                                          " characters, longer than any record line");
+        } else if (ledger::parse_record(line, *year, record, reason, warning)) {
+            if (!warning.empty()) say(at(in.line_number()), "warning: " + to_utf8(warning));
+            if (options.format == Format::csv) {
+                append_csv_row(out.text(), record);
+            } else {
+                append_journal_entry(out.text(), record, options.account_prefix, records == 0);
+            }
+            ++records;
+            if (!out.settle()) {
+                say(name, std::string("cannot hold the output: ") + std::strerror(errno));
+                return 1;
+            }
+        } else {
+            ++bad;
+            say(at(in.line_number()), "not a transaction: " + to_utf8(reason));
+        }
+    }
+    if (in.read_error() != 0) {
+        say(name, std::strerror(in.read_error()));
+        return 1;
+    }
+    if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
+        say(at(hidden), "warning: the lines from here on follow an end mark (Ctrl-Z) and are not exported");
+    }
     if (bad > 0 && !options.skip_bad) {
         say(name, lines_count(bad, "line is not a transaction", "lines are not transactions") +
                       "; nothing exported (--skip-bad leaves them out)");
-        outcome.status = 1;
-        return outcome;
+        return 1;
     }
     if (bad > 0) say(name, lines_count(bad, "line", "lines") + " left out");
+    if (records == 0 && in.has_data()) {
+        const int header = in.header_lines();
+        if (header < ledger::kHeaderLines) {
+            say(name, "no transactions: " + lines_count(static_cast<std::size_t>(header), "line", "lines") +
+                          ", where a ledger has six header lines before its records");
+        } else if (body_lines > 0) {
+            say(name, "no transactions after the six header lines");
+        }
+    }
+    return 0;
+}
 
-    outcome.output = options.format == Format::csv
-                         ? write_csv(ledger.records)
-                         : write_journal(ledger.records, options.account_prefix);
+Outcome run_export(std::string_view data, const Options& options) {
+    Outcome outcome;
+    ledger::LedgerReader in(data, kLongestLine);
+    Spool out;
+    outcome.status = export_ledger(in, options, out, [&](const std::string& m) { outcome.messages += m; });
+    if (outcome.status == 0) outcome.output = out.held();
     return outcome;
 }
 

@@ -9,11 +9,8 @@ namespace recorder {
 
 namespace {
 
-// Days of month m above 28, February's leap day apart.
-constexpr std::string_view kDaysAbove28 = "303232332323";
 // Correction c(m) in the days before month m: 30 x (m - 1) + c(m), one less for March.
 constexpr std::string_view kCorrection = "010001123344";
-constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 
 // The digit for month m in one of the tables; 0 outside 1-12.
 int digit(std::string_view table, int m) {
@@ -28,14 +25,6 @@ int separator(std::string_view s) {
 }
 
 }  // namespace
-
-int leap_year(int y) {
-    if (y % 4 == 0 && y % 100 != 0) return 1;
-    if (y % 100 == 0 && (y / 100) % 4 == 0) return 1;
-    return 0;
-}
-
-int days_in_month(int m, int y) { return 28 + digit(kDaysAbove28, m) + (m == 2 ? leap_year(y) : 0); }
 
 int day_of_year(int m, int d, int y) {
     return 30 * (m - 1) + digit(kCorrection, m) - (m == 3 ? 1 : 0) + d + (m > 2 ? leap_year(y) : 0);
@@ -60,11 +49,6 @@ int day_of_month(int n, int y) {
     return 31 + r;
 }
 
-std::string month_name(int m) {
-    if (m < 1 || m > 12) return {};
-    return std::string(kNames.substr(static_cast<std::size_t>(3 * (m - 1)), 3));
-}
-
 DateTexts convert_date(std::string_view answer, std::string_view today) {
     const int current_month = sk::read_number(sk::left(today, 2));
     const std::string today_day = sk::mid(today, 4, 2);
@@ -73,7 +57,6 @@ DateTexts convert_date(std::string_view answer, std::string_view today) {
 
     int month = current_month;
     std::string day = today_day;
-    std::string month_text;
 
     if (!answer.empty() && answer.front() == '-') {
         // Days back. The count is at least 0 (the number read starts with "-"); a count
@@ -81,7 +64,7 @@ DateTexts convert_date(std::string_view answer, std::string_view today) {
         const std::int64_t count = -static_cast<std::int64_t>(sk::read_number(answer));
         const std::int64_t back = std::min<std::int64_t>(count, 32767);
         const int n = std::max<int>(1, day_of_year(current_month, current_day, current_year) - static_cast<int>(back));
-        month_text = month_name(month_of_day(n, current_year));
+        month = month_of_day(n, current_year);
         day = sk::write_number(day_of_month(n, current_year));
         if (day.size() == 1) day = " " + day;
     } else {
@@ -95,12 +78,10 @@ DateTexts convert_date(std::string_view answer, std::string_view today) {
                 if (day.size() == 1) day = " " + day;
             }
         }
-        month_text = month_name(month);
     }
 
-    month_text = " " + month_text;
     if (!day.empty() && day.front() == '0') day = " " + sk::right(day, 1);
-    return {month_text, "  " + day};
+    return {ledger::month_field(month), ledger::day_field(day)};
 }
 
 }  // namespace recorder

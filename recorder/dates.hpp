@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "ledger/record.hpp"
+
 namespace recorder {
 
 struct DateTexts {
@@ -17,17 +19,15 @@ struct DateTexts {
 // 1 January: the record holds no year, so an earlier year cannot be stored.
 DateTexts convert_date(std::string_view answer, std::string_view today);
 
-// 1 for a leap year of the Gregorian calendar, else 0.
-int leap_year(int y);
-// 28 to 31 for months 1-12.
-int days_in_month(int m, int y);
+// The calendar of the record's columns.
+using ledger::days_in_month;
+using ledger::leap_year;
+using ledger::month_name;
 // Day d of month m counted from 1 January, which is day 1.
 int day_of_year(int m, int d, int y);
 // The month in which day n of the year falls; 12 past the end of the year.
 int month_of_day(int n, int y);
 // The day within that month; past 31 December it keeps counting from 31.
 int day_of_month(int n, int y);
-// "Jan" to "Dec"; "" outside 1-12.
-std::string month_name(int m);
 
 }  // namespace recorder

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "ledger/ledger_file.hpp"
+#include "ledger/record.hpp"
 #include "recorder/abbreviations.hpp"
 #include "recorder/amounts.hpp"
 #include "recorder/dates.hpp"
-#include "recorder/expense_file.hpp"
 #include "recorder/field_editor.hpp"
+#include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
 #include "screenkit/text.hpp"
 
@@ -29,8 +31,7 @@ constexpr sk::Colours kHeading{7, 0, 15, 0};
 constexpr sk::Colours kRecordLine{7, 0, 12, 0};
 constexpr sk::Colours kBlank{7, 0, 7, 0};
 // A write that failed, shown on row 21 until the form is cleared.
-constexpr sk::Colours kFailure{0, 7, 15, 4};
-constexpr int kFailureRow = 21;
+constexpr int kFailureRow = kNoticeRow;
 
 struct Question {
     Element line;
@@ -94,8 +95,8 @@ private:
 
     Answers ask();
     void expand(char letter, std::string& answer);
-    RecordFields build_fields(std::string& display_amount);
-    void show_result(const RecordFields& fields, const std::string& display_amount);
+    ledger::RecordFields build_fields(std::string& display_amount);
+    void show_result(const ledger::RecordFields& fields, const std::string& display_amount);
     int dialog(const Element& question, const Element* first, const Element* second);
     void clear_questions();
     void clear_form();
@@ -106,33 +107,23 @@ private:
     bool failure_shown_ = false;
 };
 
-// "What NOT SAVED in file: reason", the file name shortened from the left when the line
-// would not fit, so that the reason always shows.
-std::string failure_text(const std::string& what, std::string file, const std::string& reason) {
-    const std::size_t room = 75;
-    const std::size_t fixed = what.size() + reason.size() + 16;
-    if (fixed + file.size() > room) {
-        std::size_t keep = room > fixed + 3 ? room - fixed - 3 : 0;
-        file = "..." + sk::right(file, static_cast<long>(keep));
-    }
-    return what + " NOT SAVED in " + file + ": " + reason;
-}
-
 void Form::show_failure(const std::string& text) {
-    std::string line = sk::left("  " + text + "  ", 79);
-    blank(kFailureRow, 1, 79);
-    console_.write_at(line, kFailureRow, 1, attr(kFailure));
+    show_notice(console_, settings_.colour_flag, text);
     failure_shown_ = true;
 }
 
 void Form::expand(char letter, std::string& answer) {
-    std::string code = answer;
-    sk::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file);
+    const std::string code = answer;
+    LockWait wait(console_, settings_.colour_flag, settings_.abbreviations_file,
+                  "Code " + sk::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
+    ledger::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
+    wait.done();
     if (!r.ok()) {
-        show_failure(failure_text("Code " + sk::left(code, 1),
-                                  settings_.abbreviations_file, r.message()));
+        const bool look_up = code.size() == 1;
+        show_failure(failure_text("Code " + sk::left(code, 1), settings_.abbreviations_file, r.message(),
+                                  look_up ? "NOT LOOKED UP in" : "NOT SAVED in"));
     }
-    answer = sk::file_safe(answer);
+    answer = ledger::file_safe(answer);
 }
 
 Form::Answers Form::ask() {
@@ -145,7 +136,7 @@ Form::Answers Form::ask() {
                                 question.max_length);
         if (status == 2) return Answers::restart;
         // What is stored must be what is shown: no byte that would break the file's lines.
-        answer = sk::file_safe(answer);
+        answer = ledger::file_safe(answer);
         switch (q) {
             case 1:
                 if (status > 1) return Answers::end_run;
@@ -160,25 +151,20 @@ Form::Answers Form::ask() {
     return Answers::complete;
 }
 
-// Three blanks, the answer, blanks: width characters in all.
-std::string text_field(const std::string& answer, int width) {
-    return sk::left("   " + answer + std::string(static_cast<std::size_t>(width), ' '), width);
-}
-
-RecordFields Form::build_fields(std::string& display_amount) {
-    RecordFields f;
+ledger::RecordFields Form::build_fields(std::string& display_amount) {
+    ledger::RecordFields f;
     DateTexts date = convert_date(answers_[0], console_.today());
     f.month = date.month;
     f.day = date.day;
     display_amount = format_amount(answers_[1]);
     f.amount = answers_[1];
-    f.person = text_field(answers_[2], 27);
-    f.item = text_field(answers_[3], 15);
-    f.category = text_field(answers_[4], 15);
+    f.person = ledger::text_field(answers_[2], ledger::kPersonWidth);
+    f.item = ledger::text_field(answers_[3], ledger::kItemWidth);
+    f.category = ledger::text_field(answers_[4], ledger::kCategoryWidth);
     return f;
 }
 
-void Form::show_result(const RecordFields& f, const std::string& display_amount) {
+void Form::show_result(const ledger::RecordFields& f, const std::string& display_amount) {
     for (const Element& e : kHeadings) draw(e);
     for (const auto& rule : kRules) {
         console_.write_at(std::string(static_cast<std::size_t>(rule.length), '\xC4'), 19, rule.column, attr(kHeading));
@@ -222,7 +208,7 @@ void Form::run(const std::string& notice) {
         }
 
         std::string display_amount;
-        RecordFields fields = build_fields(display_amount);
+        ledger::RecordFields fields = build_fields(display_amount);
         show_result(fields, display_amount);
 
         const Element no_question{nullptr, 0, 0, {}};
@@ -231,10 +217,13 @@ void Form::run(const std::string& notice) {
         if (key == ' ' || key == 'C' || key == 'Y' || key == 'a' || key == 'y') {
             blank(22, 1, 79);
             blank(23, 1, 79);
-            sk::IoResult r = append_record(settings_.expense_file, fields, console_.today());
+            LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
+                          "Transaction NOT SAVED in " + settings_.expense_file);
+            ledger::IoResult r = ledger::append_record(settings_.expense_file, fields, console_.today(),
+                                                       wait.keep_waiting());
+            wait.done();
             if (!r.ok()) {
-                show_failure(failure_text("Transaction", settings_.expense_file,
-                                          r.message()));
+                show_failure(failure_text("Transaction", settings_.expense_file, r.message()));
             }
             key = dialog(kAnotherQuestion, kYesKey, kNoKey);
             next = (key == ' ' || key == 'Y' || key == 'y') ? Next::again : Next::end_run;

@@ -1,7 +1,9 @@
 #include "recorder/recorder.hpp"
 
+#include "ledger/ledger_file.hpp"
 #include "recorder/entry_form.hpp"
-#include "recorder/expense_file.hpp"
+#include "recorder/listing.hpp"
+#include "recorder/notices.hpp"
 #include "recorder/startup.hpp"
 
 namespace recorder {
@@ -18,14 +20,17 @@ void run(sk::Console& console, const std::string& command_tail) {
             list_expenses(console, settings.expense_file, settings.colour_flag);
             break;
         case Mode::new_year: {
-            sk::IoResult r = new_year_rewrite(settings.expense_file, console.today());
-            std::string notice;
-            if (!r.ok()) notice = "New year NOT started, " + settings.expense_file + " unchanged: " + r.message();
-            entry_mode(console, settings, notice);
+            LockWait wait(console, settings.colour_flag, settings.expense_file,
+                          "New year NOT started, " + settings.expense_file + " unchanged");
+            ledger::NewYearResult r = ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
+            wait.done();
+            const std::string notice = new_year_failure_text(settings.expense_file, r);
+            entry_mode(console, settings,
+                       notice.empty() ? ledger_notice(settings.expense_file, console.today()) : notice);
             break;
         }
         case Mode::entry:
-            entry_mode(console, settings);
+            entry_mode(console, settings, ledger_notice(settings.expense_file, console.today()));
             break;
     }
     end_of_run(console);

@@ -53,6 +53,11 @@ int Console::wait_key_raw() {
     return 0;
 }
 
+int Console::key_within(int timeout_ms) {
+    if (pending_scan_ != 0) return poll_key();
+    return read_typed(timeout_ms);
+}
+
 int Console::wait_key() {
     int code = 0;
     while (code == 0) code = poll_key();

@@ -58,12 +58,20 @@ public:
     int wait_key_raw();
     // Calls poll-key until it gives a key.
     int wait_key();
+    // A key typed within timeout_ms, else 0: for a wait that has something else to look
+    // at meanwhile (a file another program holds locked). Pasted text is no key here.
+    int key_within(int timeout_ms);
 
     // Colour flag of the adapter test: 0 monochrome, 1 colour.
     int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }
     std::string today() const { return backend_.today(); }
 
     const Screen& screen() const { return screen_; }
+
+    // A line for standard error once the terminal is given back: what the run could not
+    // finish when Ctrl-C or a signal ended it midway (a record NOT SAVED).
+    void set_parting_words(std::string words) { parting_words_ = std::move(words); }
+    const std::string& parting_words() const { return parting_words_; }
 
 private:
     int read(int timeout_ms);
@@ -72,6 +80,7 @@ private:
 
     Backend& backend_;
     Screen screen_;
+    std::string parting_words_;
     int pending_scan_ = 0;  // second half of an extended key for wait-key-raw
 };
 

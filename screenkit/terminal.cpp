@@ -318,10 +318,14 @@ void TerminalBackend::Impl::install_handlers() {
         sigaction(sig, &action, &old);
         old_actions_.emplace_back(sig, old);
     };
-    for (int sig : kTerminating) install(sig, on_terminate, 0);
+    // SA_RESTART: a signal that comes while the screen is being put back (a Ctrl-C typed as
+    // the program leaves) must not cut a write short. The wait for keys is poll(), which a
+    // signal always interrupts, and the handler wakes it besides.
+    for (int sig : kTerminating) install(sig, on_terminate, SA_RESTART);
     auto install_unless_ignored = [&](int sig) {
         struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) install(sig, on_terminate, 0);
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            install(sig, on_terminate, SA_RESTART);
     };
     for (int sig : kAlsoTerminating) install_unless_ignored(sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig);
@@ -641,6 +645,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     }
     int sig = 0;
     std::exception_ptr failure;
+    std::string parting_words;
     {
         Console console(*backend);
         try {
@@ -653,6 +658,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
         console.clear_screen();
         console.cursor_on();
         backend->show(console.screen());
+        parting_words = console.parting_words();
     }
     // The terminal goes back to its own modes, where Ctrl-C, Ctrl-\ and Ctrl-Z are
     // signals again, some time before the process is gone: a key typed in that moment
@@ -663,6 +669,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&keyboard, s);
     sigprocmask(SIG_BLOCK, &keyboard, nullptr);
     backend.reset();
+    if (!parting_words.empty()) std::fprintf(stderr, "%s: %s\n", program, parting_words.c_str());
     if (failure) std::rethrow_exception(failure);
     // Ctrl-C and SIGINT end the run as its own end does; every other signal, once the
     // terminal is restored, ends the process as it would have.

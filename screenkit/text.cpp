@@ -66,12 +66,4 @@ std::int32_t read_number(std::string_view s) {
 
 std::string write_number(long long n) { return std::to_string(n); }
 
-std::string file_safe(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c == '\0' || c == '\n' || c == '\r' || c == 26) c = ' ';
-    }
-    return out;
-}
-
 }  // namespace sk

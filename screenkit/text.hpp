@@ -29,8 +29,4 @@ std::int32_t read_number(std::string_view s);
 // Decimal digits, a leading "-" when negative, no leading blank.
 std::string write_number(long long n);
 
-// The text with every byte that would break a DOS text file's lines (NUL, LF, CR and the
-// end mark 26) turned into a blank, so that what is stored is what was shown.
-std::string file_safe(std::string_view s);
-
 }  // namespace sk

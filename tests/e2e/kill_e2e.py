@@ -203,9 +203,19 @@ class Kill(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 128 + signal.SIGKILL)
             return None
 
+        def copies_of_last_year(where):
+            """The copies of the old ledger the new year made, each checked whole, then
+            removed for the next run."""
+            copies = glob.glob(os.path.join(self.dir, "purslog-1991*.dat"))
+            for name in copies:
+                self.assertTrue(self.read(name) == old, "%s: %s is not the whole old ledger" % (where, name))
+                os.unlink(name)
+            return copies
+
         self.write(self.dat, old)
         window = run(None)
         self.assertTrue(self.read(self.dat) in new, "the new year went wrong")
+        self.assertEqual(len(copies_of_last_year("the first run")), 1)
         # The first kills close in on the moment the new file takes the old one's place
         # (lo: killed before it, hi: after); the rest fall around that moment, where the
         # file is being written.
@@ -220,12 +230,14 @@ class Kill(unittest.TestCase):
             dat = self.read(self.dat)
             temporaries = glob.glob(self.dat + ".tmp??????")
             where = "seed %d, run %d, killed after %.1f ms" % (SEED, n + 1, delay * 1000)
+            copies = copies_of_last_year(where)
             if dat == old:
                 outcomes["old with a temporary file" if temporaries else "old"] += 1
                 lo = max(lo, delay) if n < NEWYEAR_RUNS // 3 else lo
             else:
                 self.assertTrue(dat in new, "%s: a ledger of %d bytes that is neither the old nor the new"
                                 % (where, len(dat)))
+                self.assertEqual(len(copies), 1, "%s: the new year without last year's copy" % where)
                 self.assertEqual(temporaries, [], where)
                 outcomes["new"] += 1
                 hi = min(hi, delay) if n < NEWYEAR_RUNS // 3 else hi

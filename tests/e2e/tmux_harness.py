@@ -239,8 +239,15 @@ class Terminal:
     def assert_sane(self):
         """After the program ended: the terminal is as it was before it started."""
         self.wait_exit()
-        state = self.tmux("display-message", "-p", "-t", self.target,
-                          "#{alternate_on} #{cursor_flag}").split()
+        # tmux reads the program's last bytes in its own time: give it a moment to take
+        # them in (bytes that were never written still fail).
+        deadline = time.monotonic() + 2
+        while True:
+            state = self.tmux("display-message", "-p", "-t", self.target,
+                              "#{alternate_on} #{cursor_flag}").split()
+            if state == ["0", "1"] or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         before, after = self._read("stty_before"), self._read("stty_after")
         problems = []
         if state[0] != "0":

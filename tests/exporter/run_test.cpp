@@ -199,4 +199,88 @@ TEST(Run, EmptyLedgerGivesTheHeaderRowOnly) {
     EXPECT_EQ(journal.messages, "");
 }
 
+// The whole file: line numbers over blank lines and every line end, a year only needed
+// when there are records, and what an end mark hides.
+TEST(Run, NumbersTheBadLinesAndPassesOverBlankOnes) {
+    const std::string data = kHeader + kGood1 +  // line 7
+                             "\r\n   \r\n" +      // 8, 9: blank
+                             kBadMonth +         // 10
+                             kGood2.substr(0, kGood2.size() - 2) + "\n" +  // 11, LF only
+                             "cut\r";            // 12, CR only
+    const exporter::Outcome out = exporter::run_export(data, options(true));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.messages,
+              "pursexport: purslog.dat:10: not a transaction: unknown month \"Mxr\" in columns 2-4\n"
+              "pursexport: purslog.dat:11: warning: the amount \"1,000.00\" is exported as 1.00, as the "
+              "recorder showed it ($1.00)\n"
+              "pursexport: purslog.dat:12: not a transaction: cut short: 3 characters, where a record line has 80\n"
+              "pursexport: purslog.dat: 2 lines left out\n");
+    EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n"
+                          "2024-04-01,1.00,Caf\u00e9,lunch,food\r\n");
+}
+
+TEST(Run, NeedsAYearOnlyForRecords) {
+    const std::string no_year = "No year here\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+    EXPECT_EQ(exporter::run_export(no_year + "\r\n", options(false)).status, 0);
+    EXPECT_EQ(exporter::run_export(no_year + kGood1, options(false)).status, 1);
+    // The year given wins over the header's, and decides the leap day.
+    const std::string leap = " Feb  29           1.00   a                          b              c              \r\n";
+    exporter::Options given = options(false);
+    given.year = 2028;
+    EXPECT_EQ(exporter::run_export("Cash expenses of 2023\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + leap, given).output,
+              "date,amount,person,item,category\r\n2028-02-29,1.00,a,b,c\r\n");
+    EXPECT_EQ(exporter::run_export("Cash expenses of 2023\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + leap, options(false)).status, 1);
+}
+
+struct QuietCase {
+    const char* name;
+    std::string data;
+    std::string messages;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class SaysWhatItCannotExport : public ::testing::TestWithParam<QuietCase> {};
+
+// Exit status 0 all the same: nothing was refused.
+TEST_P(SaysWhatItCannotExport, OnStandardError) {
+    const exporter::Outcome out = exporter::run_export(GetParam().data, options(true));
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.messages, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaysWhatItCannotExport,
+    ::testing::Values(
+        QuietCase{"records_after_an_end_mark", kHeader + kGood1 + "\x1a" + kGood2,
+                  "pursexport: purslog.dat:8: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
+                  "not exported\n"},
+        QuietCase{"end_mark_inside_a_line", kHeader + " Mar   5\x1a" + kGood2,
+                  "pursexport: purslog.dat:7: not a transaction: cut short: 8 characters, where a record line has 80\n"
+                  "pursexport: purslog.dat:7: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
+                  "not exported\n"
+                  "pursexport: purslog.dat: 1 line left out\n"
+                  "pursexport: purslog.dat: no transactions after the six header lines\n"},
+        QuietCase{"only_marks_and_line_ends_after_the_mark", kHeader + kGood1 + "\x1a\r\n\x1a", ""},
+        QuietCase{"everything_after_an_end_mark", "\x1a" + kHeader + kGood1,
+                  "pursexport: purslog.dat:1: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
+                  "not exported\n"},
+        QuietCase{"not_a_ledger", "a note\r\nof two lines\r\n",
+                  "pursexport: purslog.dat: no transactions: 2 lines, where a ledger has six header lines before "
+                  "its records\n"},
+        QuietCase{"blank_lines_only", kHeader + "\r\n\r\n", "pursexport: purslog.dat: no transactions after the six header lines\n"},
+        QuietCase{"a_new_ledger", kHeader, ""},
+        QuietCase{"empty", "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line too long for any record is reported, not held.
+TEST(Run, ALineLongerThanAnyRecordIsNoTransaction) {
+    const std::string data = kHeader + kGood1.substr(0, 82 - 2) + std::string(exporter::kLongestLine, ' ') + "\r\n" + kGood1;
+    const exporter::Outcome out = exporter::run_export(data, options(true));
+    EXPECT_EQ(out.messages, "pursexport: purslog.dat:7: not a transaction: " +
+                                std::to_string(80 + exporter::kLongestLine) +
+                                " characters, longer than any record line\npursexport: purslog.dat: 1 line left out\n");
+    EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n");
+}
+
 }  // namespace

@@ -37,7 +37,7 @@ protected:
     }
     // The answer after expansion with field letter, as the form would see it.
     std::string expand(char letter, std::string answer) {
-        sk::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
+        ledger::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
         EXPECT_TRUE(r.ok()) << r.message();
         return answer;
     }
@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{'p', "", "", ""},
         ExpandCase{'c', "x/", "", "c x \r\n"},
         ExpandCase{'c', "a/b/c", "b/c", "c a b/c\r\n"},
-        ExpandCase{'p', "x/Smith, John", "Smith, John", "p x Smith, John\r\n"},
+        // A comma would cut the record: it is written in quotes, and reads back whole.
+        ExpandCase{'p', "x/Smith, John", "Smith, John", "\"p x Smith, John\"\r\n"},
         ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
         ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}),
     purs_test::case_names([](const ExpandCase& c) { return std::string(1, c.letter) + " " + c.typed; }));
@@ -186,7 +187,7 @@ TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
 
 TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     std::string answer = "x/Text";
-    sk::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
+    ledger::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_EQ(answer, "Text");
@@ -200,6 +201,93 @@ TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     answer = "x";  // a look-up there stays silent
     EXPECT_TRUE(recorder::expand_abbreviation('p', answer, file_).ok());
     EXPECT_EQ(answer, "x");
+}
+
+// Commas and double quotes in a definition: each reads back as typed, and every definition
+// after it still works. A text with both cannot be stored; it is refused before anything is
+// written.
+struct QuoteCase {
+    const char* typed;
+    const char* line;  // what the file gains; "" when refused
+};
+
+void PrintTo(const QuoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"'; }
+
+class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterface<QuoteCase> {};
+
+TEST_P(CommasAndQuotes, ReadBackAsTypedAndLeaveLaterCodesWorking) {
+    const QuoteCase& c = GetParam();
+    write(kExample);
+    std::string answer = c.typed;
+    const ledger::IoResult r = recorder::expand_abbreviation('p', answer, file_);
+    const std::string text = std::string(c.typed).substr(2);
+    EXPECT_EQ(answer, text);
+    EXPECT_EQ(r.ok(), *c.line != '\0') << r.message();
+    if (!r.ok()) {
+        EXPECT_EQ(r.error, ledger::kCannotStore);
+    }
+    EXPECT_EQ(expand('i', "z/later"), "later");
+    EXPECT_EQ(bytes(), kExample + c.line + "i z later\r\n");
+    if (r.ok()) {
+        EXPECT_EQ(expand('p', std::string(1, c.typed[0])), text);
+    }
+    EXPECT_EQ(expand('i', "z"), "later");
+    EXPECT_EQ(expand('c', "o"), "office");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, CommasAndQuotes,
+    ::testing::Values(QuoteCase{"q/x,\"y", ""},
+                      QuoteCase{"q/x,", "\"p q x,\"\r\n"},
+                      QuoteCase{"q/,", "\"p q ,\"\r\n"},
+                      QuoteCase{"q/\"y", "p q \"y\r\n"},
+                      QuoteCase{"q/Toys \"R\" Us", "p q Toys \"R\" Us\r\n"},
+                      QuoteCase{"q/\"", "p q \"\r\n"},
+                      QuoteCase{",/comma code", "\"p , comma code\"\r\n"},
+                      QuoteCase{"\"/quote code", "p \" quote code\r\n"},
+                      QuoteCase{",/a \"b\"", ""},
+                      QuoteCase{"\"/a, b", ""}),
+    purs_test::case_names([](const QuoteCase& c) { return c.typed; }));
+
+// A file whose last record opens a quote that nothing closes (an earlier version wrote
+// "q/x,\"y" as it was typed; an editor can leave one): the quote is closed first, so that
+// the open record reads as before and every definition after it is found.
+struct OpenQuoteCase {
+    const char* name;
+    std::string file;
+    std::string open_text;  // what the open record's code gives, before and after
+    std::string closed;     // the file's bytes before the new record
+};
+
+class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<OpenQuoteCase> {};
+
+TEST_P(OpenQuote, IsClosedBeforeTheNextDefinition) {
+    const OpenQuoteCase& c = GetParam();
+    write(c.file);
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('i', "z/later"), "later");
+    EXPECT_EQ(bytes(), c.closed + "i z later\r\n" + c.file.substr(std::min(c.file.find('\x1a'), c.file.size())));
+    EXPECT_EQ(expand('i', "z"), "later");
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('c', "w/more"), "more");
+    EXPECT_EQ(expand('c', "w"), "more");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenQuote,
+    ::testing::Values(
+        OpenQuoteCase{"WrittenByAnOldVersion", "p q x,\"p y q\r\n", "q\r\n", "p q x,\"p y q\r\n\"\r\n"},
+        OpenQuoteCase{"NoLineEnd", "c c computer\r\n\"p y open", "open", "c c computer\r\n\"p y open\"\r\n"},
+        OpenQuoteCase{"BeforeAnEndMark", "\"p y a, b\x1a" "after\r\n", "a, b", "\"p y a, b\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Quoted records that are closed are left as they are.
+TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {
+    write("\"p a 1, 2\"\r\n\"p b 3\"");
+    EXPECT_EQ(expand('p', "c/4"), "4");
+    EXPECT_EQ(bytes(), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
+    EXPECT_EQ(expand('p', "b"), "3");
+    EXPECT_EQ(expand('p', "c"), "4");
 }
 
 }  // namespace

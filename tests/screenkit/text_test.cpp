@@ -63,9 +63,4 @@ TEST(Text, WriteNumberHasNoLeadingBlank) {
     EXPECT_EQ(sk::write_number(0), "0");
 }
 
-TEST(Text, FileSafeBlanksLineBreakingBytes) {
-    using namespace std::string_literals;
-    EXPECT_EQ(sk::file_safe("a\0b\nc\rd\x1a" "e\tf\xdb"s), "a b c d e\tf\xdb");
-}
-
 }  // namespace

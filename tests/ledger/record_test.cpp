@@ -1,25 +1,16 @@
-#include "exporter/ledger.hpp"
+#include "ledger/record.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_names.hpp"
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "recorder/amounts.hpp"
-#include "recorder/dates.hpp"
-#include "recorder/expense_file.hpp"
-
 namespace {
 
-using exporter::LineResult;
-using exporter::Record;
+using ledger::LineResult;
+using ledger::Record;
 
 // A record line as the form builds it: the date and amount columns as given, the texts
 // behind three blanks, cut or filled out to 24, 12 and 12 characters.
@@ -35,36 +26,7 @@ std::string line_of(const std::string& date, const std::string& amount, const st
 }
 
 // ---------------------------------------------------------------------------------------
-// Lines
-
-struct SplitCase {
-    const char* name;
-    std::string data;
-    std::vector<std::string> lines;
-};
-
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
-
-class SplitLines : public ::testing::TestWithParam<SplitCase> {};
-
-TEST_P(SplitLines, AsTheDosReader) {
-    EXPECT_EQ(exporter::split_lines(GetParam().data), GetParam().lines);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitLines,
-    ::testing::Values(
-        SplitCase{"crlf", "a\r\nb\r\n", {"a", "b"}},
-        SplitCase{"cr_only", "a\rb\r", {"a", "b"}},
-        SplitCase{"lf_only", "a\nb\n", {"a", "b"}},
-        SplitCase{"mixed", "a\r\nb\nc\rd", {"a", "b", "c", "d"}},
-        SplitCase{"last_line_without_end", "a\r\nb", {"a", "b"}},
-        SplitCase{"empty_lines_kept", "a\r\n\r\n\nb\r\n", {"a", "", "", "b"}},
-        SplitCase{"cr_cr_lf_is_an_empty_line", "a\r\r\nb", {"a", "", "b"}},
-        SplitCase{"byte_26_ends_the_data", "a\r\nb\x1a\r\nnot read\r\n", {"a", "b"}},
-        SplitCase{"byte_26_after_the_last_line_end", "a\r\n\x1a", {"a"}},
-        SplitCase{"empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+// The header
 
 struct YearCase {
     std::string first_line;
@@ -76,7 +38,7 @@ void PrintTo(const YearCase& c, std::ostream* os) { *os << '"' << c.first_line <
 class HeaderYear : public ::testing::TestWithParam<YearCase> {};
 
 TEST_P(HeaderYear, ReadsCharacters18To21) {
-    const auto year = exporter::header_year(GetParam().first_line);
+    const auto year = ledger::header_year(GetParam().first_line);
     EXPECT_EQ(year.value_or(0), GetParam().year);
 }
 
@@ -108,7 +70,7 @@ class GoodRecord : public ::testing::TestWithParam<GoodCase> {};
 
 TEST_P(GoodRecord, GivesTheTransaction) {
     const GoodCase& c = GetParam();
-    const LineResult r = exporter::parse_record(c.line, 2024);
+    const LineResult r = ledger::parse_record(c.line, 2024);
     ASSERT_TRUE(r.record) << r.reason;
     EXPECT_EQ(r.record->year, 2024);
     EXPECT_EQ(r.record->month, c.want.month);
@@ -174,7 +136,7 @@ void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 class BadRecord : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(BadRecord, GivesTheReason) {
-    const LineResult r = exporter::parse_record(GetParam().line, 2023);
+    const LineResult r = ledger::parse_record(GetParam().line, 2023);
     EXPECT_FALSE(r.record);
     EXPECT_EQ(r.reason, GetParam().reason);
 }
@@ -214,145 +176,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
-// The amount agrees with what the recorder showed
+// Building a record line, and reading it back
 
-class ShownAmount : public ::testing::TestWithParam<const char*> {};
+using namespace std::string_literals;
 
-// Every answer the form can store is exported as its display amount, "$" and "," removed.
-TEST_P(ShownAmount, IsTheRecordersDisplay) {
-    std::string answer = GetParam();
-    recorder::normalise_amount(answer);
-    std::string file_amount = answer;
-    std::string display = recorder::format_amount(file_amount);
-    std::string want;
-    for (char c : display)
-        if (c != ' ' && c != '$' && c != ',') want += c;
-    EXPECT_EQ(exporter::display_amount(file_amount), want) << "stored as \"" << file_amount << "\"";
+TEST(RecordLine, FieldsAreBuiltAtTheirWidthsAndReadBack) {
+    const ledger::RecordFields f{ledger::month_field(3), ledger::day_field(" 5"), ledger::amount_field("47.50"),
+                                 ledger::text_field("Corner Grocer", ledger::kPersonWidth),
+                                 ledger::text_field("Food and other things", ledger::kItemWidth),
+                                 ledger::text_field("Household", ledger::kCategoryWidth)};
+    const std::string line = ledger::record_line(f);
+    EXPECT_EQ(line, " Mar   5          47.50   Corner Grocer              Food and oth   Household   \r\n");
+    const LineResult r = ledger::parse_record(line.substr(0, line.size() - 2), 2024);
+    ASSERT_TRUE(r.record) << r.reason;
+    EXPECT_EQ(r.record->month, 3);
+    EXPECT_EQ(r.record->day, 5);
+    EXPECT_EQ(r.record->amount, "47.50");
+    EXPECT_EQ(r.record->person, "Corner Grocer");
+    EXPECT_EQ(r.record->item, "Food and oth");
+    EXPECT_EQ(r.record->category, "Household");
+    // No month, a long day and a long amount are written whole.
+    EXPECT_EQ(ledger::month_field(0), " ");
+    EXPECT_EQ(ledger::day_field("123"), "  123");
+    EXPECT_EQ(ledger::amount_field("12345678901234.00"), "12345678901234.00");
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, ShownAmount,
-                         ::testing::Values("", ".", "5", "47.5", ".5", "-5", "-1234", "1234.56", "999",
-                                           "1000000", "123456789.12", "12345678901234", "1e3", "abc",
-                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"),
-    purs_test::case_names([](const char* typed) { return typed; }));
-
-// ---------------------------------------------------------------------------------------
-// The whole file
-
-std::string header(const std::string& first = "Cash expenses of 2024") {
-    return first + "\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
+TEST(RecordLine, BytesThatBreakLinesBecomeBlanks) {
+    EXPECT_EQ(ledger::file_safe("a\0b\nc\rd\x1a" "e\tf\xdb"s), "a b c d e\tf\xdb");
+    EXPECT_EQ(ledger::record_line({" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"}),
+              " Ma    5 47.50a bit  emcat\r\n");
 }
 
-TEST(ReadLedger, NumbersTheBadLinesAndPassesOverBlankOnes) {
-    const std::string data = header() +                                     // lines 1-6
-                             line_of(" Mar   5", "1.00", "a", "b", "c") + "\r\n" +  // 7
-                             "\r\n" +                                       // 8, blank
-                             "   \r\n" +                                    // 9, blank
-                             line_of(" Mxr   5", "1.00", "a", "b", "c") + "\r\n" +  // 10
-                             line_of(" Apr   6", "1,5.00", "a", "b", "c") + "\n" +  // 11, LF only
-                             "cut\r\n";                                     // 12
-    const exporter::Ledger ledger = exporter::read_ledger(data, std::nullopt);
-    ASSERT_EQ(ledger.records.size(), 2u);
-    EXPECT_EQ(ledger.records[1].month, 4);
-    ASSERT_EQ(ledger.bad_lines.size(), 2u);
-    EXPECT_EQ(ledger.bad_lines[0].line, 10u);
-    EXPECT_EQ(ledger.bad_lines[1].line, 12u);
-    ASSERT_EQ(ledger.warnings.size(), 1u);
-    EXPECT_EQ(ledger.warnings[0].line, 11u);
-    EXPECT_FALSE(ledger.no_year);
-}
-
-TEST(ReadLedger, NeverReadsTheHeaderLinesAsRecords) {
-    const exporter::Ledger ledger =
-        exporter::read_ledger(header("Cash expenses of 2024") + "\x1a", std::nullopt);
-    EXPECT_TRUE(ledger.records.empty());
-    EXPECT_TRUE(ledger.bad_lines.empty());
-    EXPECT_FALSE(ledger.no_year);
-}
-
-TEST(ReadLedger, NeedsAYearOnlyForRecords) {
-    const std::string records = line_of(" Feb  29", "1.00", "a", "b", "c") + "\r\n";
-
-    const exporter::Ledger no_year = exporter::read_ledger(header("No year here") + records, std::nullopt);
-    ASSERT_TRUE(no_year.no_year);
-    EXPECT_EQ(no_year.no_year->line, 1u);
-    EXPECT_EQ(no_year.no_year->text, "no year in characters 18-21 of the first header line \"No year here\"");
-    EXPECT_TRUE(no_year.records.empty());
-
-    EXPECT_FALSE(exporter::read_ledger(header("No year here"), std::nullopt).no_year);
-
-    // The year given wins over the header's, and decides the leap day.
-    const exporter::Ledger given = exporter::read_ledger(header("Cash expenses of 2023") + records, 2028);
-    ASSERT_EQ(given.records.size(), 1u);
-    EXPECT_EQ(given.records[0].year, 2028);
-    EXPECT_EQ(exporter::read_ledger(header("Cash expenses of 2023") + records, std::nullopt).bad_lines.size(), 1u);
-}
-
-// ---------------------------------------------------------------------------------------
-// Through the recorder: answers as typed, the record line built and appended as the form
-// does it (the first append starts the file with its header), the file read back.
-
-struct Answers {
-    const char* date;
-    const char* amount;
-    const char* person;
-    const char* item;
-    const char* category;
-};
-
-TEST(RecorderFile, ReadsBackWhatTheFormStored) {
-    const std::vector<Answers> typed = {
-        {"3/5", "12.5", "Office Depot", "paper", "office"},
-        {"12/25", "1234", "Toys \"R\" Us, Inc.", "train set", "gifts"},
-        {"2/29", "-5", "", "", ""},
-        {"1/1/92", "12345678901234", "Bank", "fee", "charges"},
-        {"7/04", ".5", "A person with a name longer than the field", "an item, long", "category:sub"},
-    };
-    char dir[] = "/tmp/pursexport-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    // The recorder starts the file itself, header and year included.
-    const std::string path = std::string(dir) + "/purslog.dat";
-    std::vector<std::string> displays;
-    for (const Answers& a : typed) {
-        recorder::DateTexts date = recorder::convert_date(a.date, "06-01-2024");
-        std::string amount = a.amount;
-        recorder::normalise_amount(amount);
-        displays.push_back(recorder::format_amount(amount));
-        auto field = [](const std::string& text, std::size_t width) {
-            std::string f = "   " + text;
-            f.resize(width, ' ');
-            return f;
-        };
-        ASSERT_TRUE(recorder::append_record(path, {date.month, date.day, amount, field(a.person, 27),
-                                                   field(a.item, 15), field(a.category, 15)},
-                                           "06-01-2024")
-                        .ok());
+TEST(Header, TheYearGoesIntoCharacters18To21WhereverThePiecesOfTheLineFall) {
+    const std::string line = "Cash expenses of 1991, private";
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+        std::string a = line.substr(0, cut), b = line.substr(cut);
+        ledger::put_year(a, 1, "2025");
+        ledger::put_year(b, cut + 1, "2025");
+        EXPECT_EQ(a + b, "Cash expenses of 2025, private") << cut;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::remove(path.c_str());
-    ::rmdir(dir);
-
-    const exporter::Ledger ledger = exporter::read_ledger(bytes.str(), std::nullopt);
-    EXPECT_TRUE(ledger.bad_lines.empty());
-    ASSERT_EQ(ledger.records.size(), typed.size());
-    const int months[] = {3, 12, 2, 1, 7};
-    const int days[] = {5, 25, 29, 1, 4};
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        const Record& r = ledger.records[i];
-        SCOPED_TRACE(typed[i].date);
-        EXPECT_EQ(r.year, 2024);
-        EXPECT_EQ(r.month, months[i]);
-        EXPECT_EQ(r.day, days[i]);
-        std::string shown;
-        for (char c : displays[i])
-            if (c != ' ' && c != '$' && c != ',') shown += c;
-        EXPECT_EQ(r.amount, shown);
-        EXPECT_EQ(r.person, std::string(typed[i].person).substr(0, 24));
-        EXPECT_EQ(r.item, std::string(typed[i].item).substr(0, 12));
-        EXPECT_EQ(r.category, std::string(typed[i].category).substr(0, 12));
-    }
+    std::string short_line = "Cash expenses of 19";
+    ledger::put_year(short_line, 1, "2025");
+    EXPECT_EQ(short_line, "Cash expenses of 20");
+    const std::string h = ledger::new_ledger_header("12-22-2026");
+    EXPECT_EQ(ledger::header_year(h.substr(0, h.find('\r'))).value_or(0), 2026);
 }
 
 }  // namespace

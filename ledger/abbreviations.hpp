@@ -1,0 +1,34 @@
+// The abbreviations file purslog.brf: records "letter code text", read record by record (a
+// comma or a line end ends an unquoted record, a quoted one runs to its closing quote),
+// looked up by field letter and code, and new ones written so that they read back as
+// typed. The recorder's answers (recorder/abbreviations.hpp) decide when to call which.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ledger/dos_text.hpp"
+
+namespace ledger {
+
+// The text of the first record whose first character is letter and third is code (from its
+// fifth character on, empty for a record of four characters or fewer); found is false when
+// no record matches or the file is missing. At most the first kKeptText characters of a text
+// are given. The file is read afresh each time; a FIFO, device or socket is refused.
+constexpr std::size_t kKeptText = 1024;
+IoResult look_up(const std::string& path, char letter, char code, std::string& text, bool& found);
+
+// The line (with CR LF) that stores the record so that the reading rule gives it back
+// whole: as it is; in double quotes when it holds a comma; nothing when it holds both a
+// comma and a double quote, which no record can.
+std::optional<std::string> definition_line(char letter, char code, std::string_view text);
+
+// Appends the definition at the end of the file's data (see append_text), or refuses it
+// with kCannotStore before anything is written. A quoted record the data leaves open (an
+// old definition with a comma and a quote, or an edit) gets its closing quote first, so
+// that the new record is read as one. text must be file-safe (record.hpp).
+IoResult define(const std::string& path, char letter, char code, std::string_view text,
+                const KeepWaiting& keep_waiting = {});
+
+}  // namespace ledger

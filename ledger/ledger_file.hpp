@@ -1,0 +1,98 @@
+// The ledger purslog.dat as a file: appending a record line, the new-year rewrite, and
+// reading it back line by line (the header, the record lines, the lines an end mark hides).
+// The recorder's listing and form and the exporter all read it through LedgerReader, so that
+// they agree on every line. record.hpp says what the lines hold.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ledger/dos_text.hpp"
+#include "ledger/record.hpp"
+
+namespace ledger {
+
+// Adds the record line at the end of the data, under the file's lock (see append_text). A
+// ledger that is missing, empty or empty up to its first end mark first gets the six header
+// lines of a new ledger with the year of today ("mm-dd-yyyy"); one of fewer than six lines
+// gets empty lines up to six, so that the record is where the readers find records.
+// Synced before it returns.
+IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
+                       const KeepWaiting& keep_waiting = {});
+
+// What a new year did with last year's ledger.
+struct NewYearResult {
+    IoResult result;  // ok once the ledger holds the new year
+    // The file the old ledger was kept in, "" when it held nothing to keep; when
+    // archive_failed, the name it was to get (the ledger is then as it was).
+    std::string archive;
+    bool archive_failed = false;
+    bool ok() const { return result.ok(); }
+};
+
+// Cuts the ledger back to its six header lines, each ended by CR LF, and writes the year of
+// today into characters 18 to 21 of the first; lines of any length are copied, not held.
+// Missing lines are written empty; a missing ledger starts as a new one. Under the same lock
+// as the append, by a replacement that keeps the owner, group and mode. The old file stays
+// whole when this fails; a ledger the user may not write to is left alone.
+// Before the cut, when anything follows the header lines (record lines, text after an end
+// mark), the whole old file is copied byte for byte, with its owner, group and mode, into a
+// new file beside it (see archive_name), synced with its directory; when that copy cannot
+// be made, the new year does not happen.
+NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting = {});
+
+// The name of the copy of last year's ledger at path whose first header line begins with
+// first_line: in the same directory, the ledger's name with "-" and the four characters of
+// its header year (characters 18 to 21) before the extension ("purslog-2026.dat"), or
+// "-noyear" when they are no year. A name already taken is followed by number 2, 3, ...
+// ("purslog-2026-2.dat").
+std::string archive_name(const std::string& path, std::string_view first_line, int number = 1);
+
+// A ledger read front to back: the six header lines (the first kept, at most keep bytes),
+// then the record lines with their numbers. A missing or unreadable ledger reads as empty;
+// a FIFO, device or socket is refused (opened() says so) and reads as empty.
+class LedgerReader {
+public:
+    static constexpr std::size_t kKeepDefault = 4096;
+
+    explicit LedgerReader(const std::string& path, std::size_t keep = kKeepDefault);
+    // Reads a descriptor that is already open (standard input, say); it is not closed.
+    LedgerReader(int fd, std::size_t keep);
+    explicit LedgerReader(std::string_view bytes, std::size_t keep = kKeepDefault);
+    LedgerReader(const LedgerReader&) = delete;
+    LedgerReader& operator=(const LedgerReader&) = delete;
+
+    const IoResult& opened() const { return opened_; }
+    // The first header line (its first keep bytes); header_lines() how many of the six the
+    // data had. Read at the first call of either or of next().
+    std::string_view first_line();
+    int header_lines();
+    // The next record line (line 7 on); false at the end of the data.
+    bool next(std::string_view& line);
+    std::uint64_t line_number() const { return lines_.line_number(); }
+    std::uint64_t line_length() const { return lines_.line_length(); }
+    // Once next() gave false: the number of the line on which an end mark stands when text
+    // follows it (hidden from every reader), else 0.
+    std::uint64_t hidden_from_line() { return lines_.hidden_from_line(); }
+    // Whether any byte came before the end of the data.
+    bool has_data() const { return input_.data_offset() > 0; }
+    int read_error() const { return input_.read_error(); }
+
+private:
+    void read_header();
+
+    Fd fd_;
+    IoResult opened_;
+    DosInput input_;
+    DosLineReader lines_;
+    std::size_t keep_;
+    bool header_read_ = false;
+    int header_lines_ = 0;
+    std::string first_;
+};
+
+// The line number from which a ledger's lines follow an end mark, 0 when none do.
+std::uint64_t hidden_from_line(const std::string& path);
+
+}  // namespace ledger

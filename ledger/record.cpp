@@ -1,0 +1,314 @@
+#include "ledger/record.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "ledger/dos_text.hpp"
+
+namespace ledger {
+
+namespace {
+
+constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;  // column 9
+constexpr std::size_t kAmountEnd = kAmountStart + kAmountWidth;  // just past column 23
+constexpr std::string_view kDaysAbove28 = "303232332323";
+constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\0'; }
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool all_digits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!is_digit(c)) return false;
+    return true;
+}
+
+// Blanks and NUL bytes off both ends.
+std::string_view trim(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
+}
+
+std::string_view trim_left(std::string_view s) {
+    std::size_t a = 0;
+    while (a < s.size() && is_blank(s[a])) ++a;
+    return s.substr(a);
+}
+
+std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Columns [from, from + width) of the line; those past its end read as blanks.
+std::string_view columns(std::string_view line, std::size_t from, std::size_t width) {
+    if (from >= line.size()) return {};
+    return line.substr(from, width);
+}
+
+// Number reading of a short text: leading blanks, an optional "-", the digits.
+int read_number(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    const bool negative = i < s.size() && s[i] == '-';
+    if (negative) ++i;
+    long long n = 0;
+    for (; i < s.size() && is_digit(s[i]); ++i) n = std::min<long long>(n * 10 + (s[i] - '0'), INT_MAX);
+    return static_cast<int>(negative ? -n : n);
+}
+
+// The number reading of the text written back as its number, without the 32-bit limit: the
+// whole-dollar part of any amount is shown as typed, never wrapped or capped. A minus
+// followed by nothing but zeros gives "-0".
+std::string whole_number(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    while (i < s.size() && s[i] == '0') ++i;
+    std::string digits;
+    for (; i < s.size() && is_digit(s[i]); ++i) digits += s[i];
+    if (digits.empty()) return negative && i == s.size() ? "-0" : "0";
+    return negative ? "-" + digits : digits;
+}
+
+// group_thousands on the written number.
+std::string group(const std::string& written) {
+    const std::size_t digits = written.size() - (written.front() == '-' ? 1 : 0);
+    if (digits < 4) return written;
+    std::string s = written;
+    s.insert(s.size() - 3, ",");
+    if (digits >= 7) s.insert(s.size() - 7, ",");
+    return s;
+}
+
+// The amount as plain decimal text would give it: sign, digits without leading zeros, cents;
+// empty when the text is not a plain decimal ("1,234.00", "1e3.00").
+std::string plain_value(std::string_view text) {
+    std::string_view t = trim(text);
+    const bool negative = !t.empty() && t[0] == '-';
+    if (negative) t.remove_prefix(1);
+    if (t.size() < 3 || t[t.size() - 3] != '.') return {};
+    std::string_view digits = t.substr(0, t.size() - 3);
+    const std::string_view cents = t.substr(t.size() - 2);
+    if ((!digits.empty() && !all_digits(digits)) || !all_digits(cents)) return {};
+    digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size()));
+    if (digits.empty()) digits = "0";
+    const bool zero = digits == "0" && cents == "00";
+    return (negative && !zero ? "-" : "") + std::string(digits) + "." + std::string(cents);
+}
+
+}  // namespace
+
+int leap_year(int y) {
+    if (y % 4 == 0 && y % 100 != 0) return 1;
+    if (y % 100 == 0 && (y / 100) % 4 == 0) return 1;
+    return 0;
+}
+
+int days_in_month(int m, int y) {
+    const int above = m >= 1 && m <= 12 ? kDaysAbove28[static_cast<std::size_t>(m - 1)] - '0' : 0;
+    return 28 + above + (m == 2 ? leap_year(y) : 0);
+}
+
+std::string month_name(int m) {
+    if (m < 1 || m > 12) return {};
+    return std::string(kNames.substr(static_cast<std::size_t>(3 * (m - 1)), 3));
+}
+
+int month_number(std::string_view letters) {
+    if (letters.size() != 3) return 0;
+    for (int m = 1; m <= 12; ++m) {
+        const std::string_view name = kNames.substr(static_cast<std::size_t>(3 * (m - 1)), 3);
+        if (lower(letters[0]) == lower(name[0]) && lower(letters[1]) == lower(name[1]) &&
+            lower(letters[2]) == lower(name[2])) {
+            return m;
+        }
+    }
+    return 0;
+}
+
+std::string month_field(int month) { return " " + month_name(month); }
+
+std::string day_field(std::string_view day_text) { return "  " + std::string(day_text); }
+
+std::string amount_field(std::string_view amount) {
+    if (amount.size() >= kAmountWidth) return std::string(amount);
+    return std::string(kAmountWidth - amount.size(), ' ') + std::string(amount);
+}
+
+std::string text_field(std::string_view text, std::size_t width) {
+    std::string f(kTextIndent, ' ');
+    f.append(text.substr(0, width > kTextIndent ? width - kTextIndent : 0));
+    f.resize(width, ' ');
+    return f;
+}
+
+std::string file_safe(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c == '\0' || c == '\n' || c == '\r' || c == kEndOfFile) c = ' ';
+    return out;
+}
+
+std::string record_line(const RecordFields& f) {
+    std::string line;
+    for (const std::string* field : {&f.month, &f.day, &f.amount, &f.person, &f.item, &f.category}) {
+        line += file_safe(*field);
+    }
+    return line + "\r\n";
+}
+
+void complete_decimals(std::string& s) {
+    const std::size_t p = s.find('.');
+    if (p == std::string::npos) {
+        s += ".00";
+    } else if (p + 1 == s.size()) {
+        s += "00";
+    } else if (p + 2 == s.size()) {
+        s += "0";
+    }
+}
+
+std::string group_thousands(long long n) { return group(std::to_string(n)); }
+
+std::string shown_amount(std::string_view amount) {
+    const std::size_t cut = amount.size() >= 3 ? amount.size() - 3 : 0;
+    const std::string_view cents = amount.substr(cut);
+    // "-0" (a minus and only zeros) keeps its sign when the cents are not zero: -.50 shows
+    // as $-0.50, as the file holds it.
+    std::string whole = whole_number(amount.substr(0, cut));
+    if (whole == "-0" && cents.find_first_of("123456789") == std::string_view::npos) whole = "0";
+    std::string d = "$" + std::string(trim_left(group(whole) + std::string(cents)));
+    while (!d.empty() && is_blank(d.back())) d.pop_back();
+    complete_decimals(d);
+    return d;
+}
+
+std::string amount_value(std::string_view field, std::string* warning) {
+    if (field.size() < 3) return {};
+    const std::string_view cents = field.substr(field.size() - 3);
+    if (cents[0] != '.' || !is_digit(cents[1]) || !is_digit(cents[2])) return {};
+
+    const std::string shown = shown_amount(field);
+    std::string amount;
+    for (char c : shown)
+        if (c != '$' && c != ',') amount += c;
+    if (warning != nullptr && plain_value(field) != plain_value(amount)) {
+        *warning = "the amount " + quoted(trim(field)) + " is exported as " + amount +
+                   ", as the recorder showed it (" + shown + ")";
+    }
+    return amount;
+}
+
+bool parse_record(std::string_view line, int year, Record& r, std::string& reason, std::string& warning) {
+    warning.clear();
+    auto fail = [&](std::string why) {
+        reason = std::move(why);
+        return false;
+    };
+    if (line.size() < kAmountEnd) {
+        return fail("cut short: " + std::to_string(line.size()) + " characters, where a record line has 80");
+    }
+    r.year = year;
+    const std::string_view month_text = line.substr(0, kMonthWidth);
+    if (trim(month_text).empty()) return fail("no month in columns 1-4");
+    if (month_text[0] != ' ') {
+        return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
+    }
+    r.month = month_number(month_text.substr(1));
+    if (r.month == 0) return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
+
+    const std::string_view day_text = trim(line.substr(kMonthWidth, kDayWidth));
+    if (day_text.empty()) return fail("no day in columns 5-8");
+    if (!all_digits(day_text) || day_text.size() > 2) {
+        return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
+    }
+    r.day = read_number(day_text);
+    const int last_day = days_in_month(r.month, year);
+    if (r.day < 1 || r.day > last_day) {
+        return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " +
+                    std::to_string(year) + ", which has " + std::to_string(last_day) + " days");
+    }
+
+    // An amount of more than 15 characters runs on to the blank that opens the person field.
+    std::size_t end = kAmountEnd;
+    while (end < line.size() && !is_blank(line[end])) ++end;
+    const std::string_view field = line.substr(kAmountStart, end - kAmountStart);
+    if (trim(field).empty()) return fail("no amount in columns 9-23");
+    // Written whole, a long amount has no padding: blanks inside it mean the columns moved
+    // for another reason (a day wider than four columns, a hand edit).
+    if (end > kAmountEnd) {
+        for (char c : trim_left(field)) {
+            if (is_blank(c)) {
+                return fail("columns 9-" + std::to_string(end) + " do not hold one amount: " + quoted(field));
+            }
+        }
+    }
+    r.amount = amount_value(field, &warning);
+    if (r.amount.empty()) {
+        return fail("the amount " + quoted(trim(field)) + " does not end in a point and two digits at column " +
+                    std::to_string(end));
+    }
+
+    r.person.assign(trim(columns(line, end, kPersonWidth)));
+    r.item.assign(trim(columns(line, end + kPersonWidth, kItemWidth)));
+    r.category.assign(trim(columns(line, end + kPersonWidth + kItemWidth, kCategoryWidth)));
+    const std::size_t record_end = end + kPersonWidth + kItemWidth + kCategoryWidth;
+    const std::string_view rest = trim(columns(line, record_end, std::string_view::npos));
+    if (!rest.empty()) {
+        return fail("text after column " + std::to_string(record_end) + ", where the record ends: " + quoted(rest));
+    }
+    return true;
+}
+
+LineResult parse_record(std::string_view line, int year) {
+    LineResult result;
+    Record r;
+    if (parse_record(line, year, r, result.reason, result.warning)) {
+        result.record = std::move(r);
+    } else {
+        result.warning.clear();
+    }
+    return result;
+}
+
+std::string new_ledger_header(std::string_view today) {
+    auto pad = [](std::string text, std::size_t width) {
+        text.resize(width, ' ');
+        return text;
+    };
+    const std::string_view year = today.substr(today.size() >= 4 ? today.size() - 4 : 0);
+    const std::string rule = "\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4";
+    return "Cash expenses in " + std::string(year) + "\r\n" +
+           "Kept by purslog: one line for each transaction, in the columns below.\r\n" + "\r\n" +
+           pad("Month Day        Amount", 26) + pad("Person Paid", 27) + pad("Item", 15) + "Category\r\n" +
+           pad(rule, 17) + pad("\xC4\xC4\xC4\xC4\xC4\xC4", 9) + pad(std::string(11, '\xC4'), 27) +
+           pad("\xC4\xC4\xC4\xC4", 15) + std::string(8, '\xC4') + "\r\n" + "\r\n";
+}
+
+void put_year(std::string& chars, std::size_t from, std::string_view year) {
+    for (std::size_t i = 0; i < year.size(); ++i) {
+        const std::size_t column = kYearColumn + i;  // 1-based
+        if (column >= from && column - from < chars.size()) chars[column - from] = year[i];
+    }
+}
+
+std::optional<int> parse_year(std::string_view text) {
+    if (text.size() != 4 || !all_digits(text)) return std::nullopt;
+    const int year = read_number(text);
+    if (year < 1) return std::nullopt;
+    return year;
+}
+
+std::optional<int> header_year(std::string_view first_line) {
+    if (first_line.size() < kYearColumn + 3) return std::nullopt;
+    return parse_year(first_line.substr(kYearColumn - 1, 4));
+}
+
+}  // namespace ledger

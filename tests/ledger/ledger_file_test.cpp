@@ -1,0 +1,414 @@
+// The expense file's writers as exact bytes: the append of a record and the new-year
+// rewrite, on small fixture files.
+#include "ledger/ledger_file.hpp"
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class ExpenseFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("expense_file_test." + std::to_string(::getpid()) + "." +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "purslog.dat").string();
+    }
+    void TearDown() override {
+        ::chmod(dir_.c_str(), 0700);
+        fs::remove_all(dir_);
+    }
+
+    static void put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string bytes(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // Names in the directory, to show that no temporary file was left behind.
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+const ledger::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
+                                     "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
+const std::string kLine =
+    " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+const std::string kSix = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
+
+// ---- append ----
+
+struct AppendCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+};
+
+class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(Append, AddsTheLine) {
+    ASSERT_EQ(kLine.size(), 82u);
+    if (GetParam().before) put(path_, *GetParam().before);
+    ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(bytes(path_), GetParam().after);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpenseFile, Append,
+    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"EmptyFileGetsAHeader", ""s, ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"AfterCrLfBothStay", kSix, kSix + kLine},
+                      AppendCase{"OverAFinalEndMark", kSix + "\x1a", kSix + kLine},
+                      AppendCase{"OnlyAnEndMarkIsANewLedger", "\x1a"s, ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"ManyEndMarksAreANewLedger", std::string(1000, '\x1a'), ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"EveryClosingEndMark", kSix + "\x1a\x1a\x1a", kSix + kLine},
+                      // Only end marks and line ends after the first mark: nothing to keep.
+                      AppendCase{"AtTheFirstMarkBeforeLineEnds", kSix + "r\x1a\r\n\x1a\x1a", kSix + "r\r\n" + kLine},
+                      // Text after a mark stays after it, and the record goes in where readers find it.
+                      AppendCase{"AtTheMarkBeforeHiddenText", kSix + "\x1ahidden\r\n", kSix + kLine + "\x1ahidden\r\n"},
+                      AppendCase{"AtAMarkInsideALine", kSix + "r7\x1ahidden", kSix + "r7\r\n" + kLine + "\x1ahidden"},
+                      AppendCase{"NewLedgerBeforeHiddenText", "\x1a\x1aold\r\n"s, ledger::new_ledger_header("03-05-1992") + kLine + "\x1a\x1aold\r\n"},
+                      AppendCase{"AfterALoneLf", kSix + "r7\n", kSix + "r7\n" + kLine},
+                      AppendCase{"AfterAnUnendedLineOnANewLine", kSix + "r7", kSix + "r7\r\n" + kLine},
+                      // Fewer than six lines: empty header lines up to six, so that the record is
+                      // read as one.
+                      AppendCase{"AfterTwoLinesFourEmptyOnes", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n\r\n\r\n\r\n\r\n" + kLine},
+                      AppendCase{"AfterAnUnendedFifthLine", "1\r2\n3\r\n4\r\n5"s, "1\r2\n3\r\n4\r\n5\r\n\r\n" + kLine},
+                      AppendCase{"AfterOneLineBeforeHiddenText", "h1\x1a" "6\r\n"s, "h1\r\n\r\n\r\n\r\n\r\n\r\n" + kLine + "\x1a" "6\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
+    put(path_, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n\x1a" "extra\r\n");
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ledger::LedgerReader in(path_);
+    std::string_view line;
+    int records = 0;
+    while (in.next(line)) ++records;
+    EXPECT_EQ(records, 2);
+    EXPECT_EQ(in.hidden_from_line(), 9u);
+    EXPECT_EQ(ledger::hidden_from_line(path_), 9u);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
+    put(path_, kSix);
+    ledger::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
+    ASSERT_TRUE(ledger::append_record(path_, f, "03-05-1992").ok());
+    EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n");
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n" + kLine);
+}
+
+TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
+    std::string h = ledger::new_ledger_header("12-22-2026");
+    EXPECT_EQ(h.substr(17, 4), "2026");
+    std::size_t lines = 0;
+    for (std::size_t p = h.find("\r\n"); p != std::string::npos; p = h.find("\r\n", p + 2)) ++lines;
+    EXPECT_EQ(lines, 6u);
+    EXPECT_EQ(h.find('\n'), h.find("\r\n") + 1);
+    // Listing a ledger the recorder started shows its first record on the first page.
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "12-22-2026").ok());
+    ledger::LedgerReader in(path_);
+    std::string_view line;
+    ASSERT_TRUE(in.next(line));
+    EXPECT_EQ(in.line_number(), 7u);
+    EXPECT_EQ(std::string(line) + "\r\n", kLine);
+}
+
+TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
+    std::string no_dir = (dir_ / "none" / "purslog.dat").string();
+    EXPECT_FALSE(ledger::append_record(no_dir, kRecord, "03-05-1992").ok());
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+    fs::create_directory(path_);  // a directory where the file is expected
+    EXPECT_FALSE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    EXPECT_TRUE(fs::is_directory(path_));
+    EXPECT_TRUE(fs::is_empty(path_));
+}
+
+// ---- new-year rewrite ----
+
+struct NewYearCase {
+    const char* name;
+    std::optional<std::string> before;  // nullopt: no file
+    std::string after;
+    const char* archive = nullptr;  // where the old bytes are kept; none when nothing is cut
+};
+
+class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
+
+TEST_P(NewYear, KeepsTheHeaderAndLastYear) {
+    const NewYearCase& c = GetParam();
+    if (c.before) put(path_, *c.before);
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ASSERT_TRUE(r.ok()) << r.result.message();
+    EXPECT_EQ(bytes(path_), c.after);
+    if (c.archive != nullptr) {
+        EXPECT_EQ(r.archive, (dir_ / c.archive).string());
+        EXPECT_EQ(bytes(r.archive), *c.before);
+        EXPECT_EQ(names(), (std::vector<std::string>{c.archive, "purslog.dat"}));
+    } else {
+        EXPECT_EQ(r.archive, "");
+        EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+    }
+}
+
+const std::string kFiveMore = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpenseFile, NewYear,
+    ::testing::Values(
+        // 30 characters: the year at 18 to 21, the rest kept.
+        NewYearCase{"ThirtyCharacters", "Cash expenses of 1991, private\r\n" + kFiveMore + " Mar   5    1.00\r\n",
+                    "Cash expenses of 2025, private\r\n" + kFiveMore, "purslog-1991.dat"},
+        // 19 characters: only the first two digits fit; the length stays.
+        NewYearCase{"NineteenCharacters", "Cash expenses of 19\r\n" + kFiveMore,
+                    "Cash expenses of 20\r\n" + kFiveMore},
+        NewYearCase{"EighteenCharacters", "Cash expenses of x\r\n" + kFiveMore,
+                    "Cash expenses of 2\r\n" + kFiveMore},
+        NewYearCase{"ShorterThanEighteenUnchanged", "Expenses 1991\r\n" + kFiveMore,
+                    "Expenses 1991\r\n" + kFiveMore},
+        NewYearCase{"FewerThanSixLines", "Cash expenses of 1991\r\ntwo\r\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"NoLineEndAtAll", "Cash expenses of 1991"s, "Cash expenses of 2025\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
+        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, ledger::new_ledger_header("01-02-2025")},
+        NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        NewYearCase{"MixedLineEnds", "Cash expenses of 1991\r\ntwo\rthree\nfour\r\n\r\nsix\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\nthree\r\nfour\r\n\r\nsix\r\n"},
+        // The text after the mark is cut too: kept with the rest.
+        NewYearCase{"EndMarkEndsTheData", "Cash expenses of 1991\r\ntwo\r\n\x1athree\r\n"s,
+                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n", "purslog-1991.dat"},
+        NewYearCase{"EndMarkAfterTheRecords", "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\nr2\r\n\x1a",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        // Only end marks and line ends after the header: nothing is lost, nothing kept.
+        NewYearCase{"OnlyEndMarksAfterTheHeader", "Cash expenses of 1991\r\n" + kFiveMore + "\x1a\r\n\x1a",
+                    "Cash expenses of 2025\r\n" + kFiveMore},
+        NewYearCase{"AnEmptySeventhLineIsKept", "Cash expenses of 1991\r\n" + kFiveMore + "\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        NewYearCase{"NoYearInTheHeader", "Cash expenses of 19x1\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"HeaderTooShortForAYear", "Expenses\r\n" + kFiveMore + "r1\r\n",
+                    "Expenses\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"YearZeroIsNoYear", "Cash expenses of 0000\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"SameYearStillKept", "Cash expenses of 2025\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-2025.dat"},
+        NewYearCase{"OtherBytesOfTheHeaderKept", "Cash\0expenses \xb3\xb3 1991 \xc4\r\n"s + kFiveMore,
+                    "Cash\0expenses \xb3\xb3 2025 \xc4\r\n"s + kFiveMore}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
+    }
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2025\r\n" + kFiveMore);
+}
+
+TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
+    // No such directory: nothing is created.
+    std::string no_dir = (dir_ / "none" / "purslog.dat").string();
+    EXPECT_FALSE(ledger::start_new_year(no_dir, "01-02-2025").ok());
+    EXPECT_FALSE(fs::exists(dir_ / "none"));
+
+    // A directory where the file is expected stays a directory, with what it holds.
+    fs::create_directory(path_);
+    put((fs::path(path_) / "inside").string(), "x");
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_EQ(bytes((fs::path(path_) / "inside").string()), "x");
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+
+    // The temporary file cannot be made beside a file whose name is as long as names go.
+    const std::string longest = (dir_ / std::string(255, 'p')).string();
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n\x1a";
+    put(longest, old);
+    ASSERT_EQ(bytes(longest), old);
+    EXPECT_FALSE(ledger::start_new_year(longest, "01-02-2025").ok());
+    EXPECT_EQ(bytes(longest), old);
+}
+
+TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
+    put(path_, old);
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(bytes(path_), old);
+
+    ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
+    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+    EXPECT_EQ(bytes(path_), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+TEST_F(ExpenseFileTest, NewYearCopiesHeaderLinesOfAnyLengthWhole) {
+    const std::string first = "Cash expenses of 1991 " + std::string(3u << 20, 'x');
+    const std::string sixth(200000, 'y');
+    put(path_, first + "\r\n2\n3\r4\r\n5\r\n" + sixth + "\r\nrecord\r\n");
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2025 " + std::string(3u << 20, 'x') + "\r\n2\r\n3\r\n4\r\n5\r\n" + sixth + "\r\n");
+}
+
+TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user";
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
+    ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0604), 0);
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u) << file;
+        EXPECT_EQ(st.st_gid, 8765u) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0604u) << file;
+    }
+}
+
+TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
+    put(path_, "Cash expenses of 1991\r\n" + kFiveMore);
+    put(path_ + ".tmpAb12Cd", "half written");
+    put(path_ + ".tmp-kept", "not ours: another length");
+    put(path_ + ".tmp-kept-", "not ours: letters that are never in our names");
+    put((dir_ / "other.dat.tmpAb12Cd").string(), "another file's");
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept",
+                                                 "purslog.dat.tmp-kept-"}));
+}
+
+TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
+    fs::create_directory(dir_ / "synced");
+    const std::string real = (dir_ / "synced" / "purslog.dat").string();
+    put(real, "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
+    fs::create_symlink(real, path_);
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ASSERT_TRUE(r.ok()) << r.result.message();
+    EXPECT_TRUE(fs::is_symlink(path_));
+    EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore);
+    // Last year stays with the file the link leads to.
+    EXPECT_EQ(r.archive, fs::canonical(dir_ / "synced").string() + "/purslog-1991.dat");
+    EXPECT_EQ(bytes(r.archive), "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"purslog.dat", "synced"}));
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, "01-02-2025").ok());
+    EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore + kLine);
+}
+
+// ---- last year's copy ----
+
+TEST(ArchiveName, BesideTheLedgerWithItsYear) {
+    const std::string year = "Cash expenses of 2026";
+    EXPECT_EQ(ledger::archive_name("purslog.dat", year), "purslog-2026.dat");
+    EXPECT_EQ(ledger::archive_name("/srv/purse/purslog.dat", year), "/srv/purse/purslog-2026.dat");
+    EXPECT_EQ(ledger::archive_name("../money.v2/books.txt", year), "../money.v2/books-2026.txt");
+    EXPECT_EQ(ledger::archive_name("d.x/ledger", year), "d.x/ledger-2026");
+    EXPECT_EQ(ledger::archive_name(".purslog", year), ".purslog-2026");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", year, 2), "purslog-2026-2.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "Cash expenses of 20"), "purslog-noyear.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "Cash expenses of 2O26"), "purslog-noyear.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "", 3), "purslog-noyear-3.dat");
+}
+
+// A copy of the same year already there (a second NEW after more records, say) is never
+// replaced: the next copy takes the next free number, past files and links alike.
+TEST_F(ExpenseFileTest, NewYearNeverReplacesAnEarlierCopy) {
+    const std::string first = "Cash expenses of 2025\r\n" + kFiveMore + "r1\r\n";
+    put(path_, first);
+    ASSERT_TRUE(ledger::start_new_year(path_, "12-30-2025").ok());
+    EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
+
+    const std::string second = "Cash expenses of 2025\r\n" + kFiveMore + "r2\r\n";
+    put(path_, second);
+    fs::create_symlink(dir_ / "elsewhere", dir_ / "purslog-2025-2.dat");  // dangling
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2026");
+    ASSERT_TRUE(r.ok()) << r.result.message();
+    EXPECT_EQ(r.archive, (dir_ / "purslog-2025-3.dat").string());
+    EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
+    EXPECT_EQ(bytes(r.archive), second);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "purslog-2025-2.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2026\r\n" + kFiveMore);
+
+    // Straight after a new year there is nothing to keep: no empty copy takes a name.
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2026").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"purslog-2025-2.dat", "purslog-2025-3.dat", "purslog-2025.dat",
+                                                 "purslog.dat"}));
+}
+
+// Runs body in a child process that permissions stop: as nobody when the test runs as root.
+// body's result is the child's exit code; the test fails when the child cannot be made.
+int unprivileged(const fs::path& dir, const std::function<int()>& body) {
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (::lchown(e.path().c_str(), nobody, nobody) != 0) return 100;
+        }
+        if (::chown(dir.c_str(), nobody, nobody) != 0) return 101;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(102);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ExpenseFileTest, NewYearInAReadOnlyDirectoryKeepsTheLedgerAndSaysWhy) {
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
+    put(path_, old);
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const int code = unprivileged(dir_, [&] {
+        ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+        if (r.ok()) return 1;
+        if (!r.archive_failed) return 2;
+        if (r.archive != (dir_ / "purslog-1991.dat").string()) return 3;
+        return r.result.error == EACCES ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(bytes(path_), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+}
+
+}  // namespace
