@@ -10,6 +10,7 @@
 #include "recorder/field_editor.hpp"
 #include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
+#include "screenkit/key_codes.hpp"
 #include "screenkit/text.hpp"
 
 namespace recorder {
@@ -76,6 +77,24 @@ constexpr Element kQuitKey[] = {
     {"   or press <Enter> key  ", 23, 48, {15, 0, 15, 1}},
 };
 
+// An arrow or function key at the amount ends the run, and so would the right edge reached
+// after a Backspace; Enter and the right edge without one go on to the next question.
+bool ends_run_at_amount(FieldEnd end) {
+    return end == FieldEnd::extended_key || end == FieldEnd::right_edge_after_backspace;
+}
+
+// The dialogs' keys; any other key ends the run.
+enum class Accept { save, redo_or_quit, end_run };
+constexpr sk::key::Choice<Accept> kAcceptKeys[] = {
+    {' ', Accept::save},          {'C', Accept::save},          {'Y', Accept::save},
+    {'a', Accept::save},          {'y', Accept::save},          {sk::key::kEnter, Accept::redo_or_quit},
+    {'N', Accept::redo_or_quit},  {'R', Accept::redo_or_quit},  {'n', Accept::redo_or_quit},
+    {'r', Accept::redo_or_quit},
+};
+enum class Next { again, end_run };
+constexpr sk::key::Choice<Next> kAnotherKeys[] = {{' ', Next::again}, {'Y', Next::again}, {'y', Next::again}};
+constexpr sk::key::Choice<Next> kRedoKeys[] = {{' ', Next::again}, {'R', Next::again}, {'r', Next::again}};
+
 class Form {
 public:
     Form(sk::Console& console, const StartUp& settings) : console_(console), settings_(settings) {}
@@ -84,7 +103,6 @@ public:
 
 private:
     enum class Answers { complete, restart, end_run };
-    enum class Next { again, end_run };
 
     void draw(const Element& e) { console_.write_at(e.text, e.row, e.column, attr(e.colours)); }
     int attr(sk::Colours c) const { return sk::colour(settings_.colour_flag, c); }
@@ -132,14 +150,14 @@ Form::Answers Form::ask() {
         draw(question.line);
         console_.write_at("\xDB", question.line.row, kAnswerColumn, attr(kInputMark));
         std::string& answer = answers_[q];
-        int status = edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn,
-                                question.max_length);
-        if (status == 2) return Answers::restart;
+        const FieldEnd end = edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn,
+                                        question.max_length);
+        if (end == FieldEnd::escape) return Answers::restart;
         // What is stored must be what is shown: no byte that would break the file's lines.
         answer = ledger::file_safe(answer);
         switch (q) {
             case 1:
-                if (status > 1) return Answers::end_run;
+                if (ends_run_at_amount(end)) return Answers::end_run;
                 normalise_amount(answer);
                 break;
             case 2: expand('p', answer); break;
@@ -212,9 +230,9 @@ void Form::run(const std::string& notice) {
         show_result(fields, display_amount);
 
         const Element no_question{nullptr, 0, 0, {}};
-        int key = dialog(kAcceptQuestion, kYesKey, kNoKey);
+        const Accept accept = sk::key::answer_to(dialog(kAcceptQuestion, kYesKey, kNoKey), kAcceptKeys, Accept::end_run);
         Next next;
-        if (key == ' ' || key == 'C' || key == 'Y' || key == 'a' || key == 'y') {
+        if (accept == Accept::save) {
             blank(22, 1, 79);
             blank(23, 1, 79);
             LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
@@ -225,13 +243,11 @@ void Form::run(const std::string& notice) {
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file, r.message()));
             }
-            key = dialog(kAnotherQuestion, kYesKey, kNoKey);
-            next = (key == ' ' || key == 'Y' || key == 'y') ? Next::again : Next::end_run;
-        } else if (key == sk::key::kEnter || key == 'N' || key == 'R' || key == 'n' || key == 'r') {
+            next = sk::key::answer_to(dialog(kAnotherQuestion, kYesKey, kNoKey), kAnotherKeys, Next::end_run);
+        } else if (accept == Accept::redo_or_quit) {
             blank(22, 1, 79);
             blank(23, 1, 79);
-            key = dialog(no_question, kRedoKey, kQuitKey);
-            next = (key == ' ' || key == 'R' || key == 'r') ? Next::again : Next::end_run;
+            next = sk::key::answer_to(dialog(no_question, kRedoKey, kQuitKey), kRedoKeys, Next::end_run);
         } else {
             next = Next::end_run;
         }

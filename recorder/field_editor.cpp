@@ -18,9 +18,9 @@ constexpr int kLastColumn = 79;
 
 }  // namespace
 
-int edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
+FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
     const std::string block(1, kFullBlock);
-    int status = field_status::kRightEdge;
+    FieldEnd at_edge = FieldEnd::right_edge;  // what passing the right edge ends with
     int cursor = column + 1;
     console.place_cursor(row, cursor);
     console.write_at(block, row, cursor, sk::colour(colour_flag, kStartBlock));
@@ -67,17 +67,17 @@ int edit_field(sk::Console& console, int colour_flag, std::string& answer, int r
         ++keystrokes;
 
         if (code == sk::key::kBackspace) {
-            status = field_status::kRightEdgeAfterBackspace;
+            at_edge = FieldEnd::right_edge_after_backspace;
             --cursor;
             console.place_cursor(row, cursor);
             if (!answer.empty()) answer.pop_back();
             console.write_at(block, row, cursor, sk::colour(colour_flag, kBlock));
         } else if (code == sk::key::kEnter) {
-            return field_status::kEnter;
+            return FieldEnd::enter;
         } else if (code == sk::key::kEscape) {
-            return field_status::kEscape;
+            return FieldEnd::escape;
         } else if (code < 0) {
-            return field_status::kExtendedKey;
+            return FieldEnd::extended_key;
         } else {
             const char ch = static_cast<char>(code);
             answer += ch;
@@ -91,7 +91,7 @@ int edit_field(sk::Console& console, int colour_flag, std::string& answer, int r
 
         if (cursor > kLastColumn) {
             console.cursor_off();
-            return status;
+            return at_edge;
         }
     }
 }
