@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace recorder {
 
@@ -31,22 +32,9 @@ std::string cells(const sk::Screen& s, int row, int first, int last) {
     return s.row_text(row).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
 }
 
-// Their attributes through a legend: '.' 7, 'r' 4 (red block), 'W' 79 (white on red),
-// 'M' 112 (black on light grey), 'g' 47 and 'w' 15 (the question text), '?' any other.
+// Their attributes by the kit's legend (screenkit/screen_text.hpp).
 std::string attributes(const sk::Screen& s, int row, int first, int last) {
-    std::string map;
-    for (int c = first; c <= last; ++c) {
-        switch (s.at(row, c).attr) {
-            case 7: map += '.'; break;
-            case 4: map += 'r'; break;
-            case 79: map += 'W'; break;
-            case 112: map += 'M'; break;
-            case 47: map += 'g'; break;
-            case 15: map += 'w'; break;
-            default: map += '?'; break;
-        }
-    }
-    return map;
+    return sk::legend_row(s, row).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
 }
 
 struct Entry {
@@ -91,7 +79,7 @@ TEST_F(FieldEditor, TypedTextInColour) {
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "3/5");
     EXPECT_EQ(cells(screen(), 6, 34, 42), "  \xDB" "3/5\xDB  ");
-    EXPECT_EQ(attributes(screen(), 6, 34, 42), "..rWWWr..");
+    EXPECT_EQ(attributes(screen(), 6, 34, 42), "..rRRRr..");
     EXPECT_EQ(screen().cursor_column(), 40);
     EXPECT_FALSE(screen().cursor_visible());
 }
@@ -100,12 +88,12 @@ TEST_F(FieldEditor, MonochromeBlocksAndText) {
     draw_question(0);
     ASSERT_THROW(edit({}, 0), sk::ScriptEnd);  // stop at the first wait: the block drawn at the start
     EXPECT_EQ(cells(screen(), 6, 35, 38), " \xDB\xDB ");
-    EXPECT_EQ(attributes(screen(), 6, 35, 38), "..M.");  // marker 7, start block 112
+    EXPECT_EQ(attributes(screen(), 6, 35, 38), "..i.");  // the mark light grey, the start block inverse
 
     Entry e = edit({'a', 'b', kEnter}, 0);
     EXPECT_EQ(e.answer, "ab");
     EXPECT_EQ(cells(screen(), 6, 35, 40), " \xDB" "ab\xDB ");
-    EXPECT_EQ(attributes(screen(), 6, 35, 40), "..MM..");  // typed 112, block after them 7
+    EXPECT_EQ(attributes(screen(), 6, 35, 40), "..ii..");  // typed inverse, the block after them light grey
 }
 
 // Each key is taken as the screen stood when it was read: the first key sees the start
@@ -118,7 +106,7 @@ TEST_F(FieldEditor, ScreenBeforeEachKey) {
     EXPECT_EQ(cells(before[0], 6, 36, 39), "\xDB\xDB  ");
     EXPECT_EQ(before[0].cursor_column(), 37);
     EXPECT_EQ(cells(before[1], 6, 36, 39), "\xDB" "a\xDB ");
-    EXPECT_EQ(attributes(before[1], 6, 36, 39), "rWr.");
+    EXPECT_EQ(attributes(before[1], 6, 36, 39), "rRr.");
     EXPECT_EQ(before[1].cursor_column(), 38);
     EXPECT_EQ(cells(before[2], 6, 36, 39), "\xDB" "ab\xDB");
     EXPECT_EQ(before[2].cursor_column(), 39);
@@ -183,7 +171,7 @@ TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
     Entry e = edit({'a', 'b', kBackspace, kEnter});
     EXPECT_EQ(e.answer, "a");
     EXPECT_EQ(cells(screen(), 6, 36, 40), "\xDB" "a\xDB\xDB ");
-    EXPECT_EQ(attributes(screen(), 6, 36, 40), "rWrr.");
+    EXPECT_EQ(attributes(screen(), 6, 36, 40), "rRrr.");
     EXPECT_EQ(screen().cursor_column(), 38);
 }
 
@@ -194,7 +182,7 @@ TEST_F(FieldEditor, BackspacePastTheFieldStart) {
     EXPECT_EQ(e.answer, "");
     EXPECT_EQ(screen().row_text(6).substr(9, 28),
               "  1.  Date was?        \xDB\xDB\xDB\xDB\xDB");
-    EXPECT_EQ(attributes(screen(), 6, 31, 38), "ggrrrrr.");
+    EXPECT_EQ(attributes(screen(), 6, 31, 38), "GGrrrrr.");
     EXPECT_EQ(screen().cursor_column(), 33);
 }
 
@@ -209,7 +197,7 @@ TEST_F(FieldEditor, ControlAndHighCharactersAreTakenLikeLetters) {
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "\x09\x01\x7F\x82\xFF\x1A\x0A");
     EXPECT_EQ(cells(screen(), 6, 37, 44), "\x09\x01\x7F\x82\xFF\x1A\x0A\xDB");
-    EXPECT_EQ(attributes(screen(), 6, 37, 44), "WWWWWWWr");
+    EXPECT_EQ(attributes(screen(), 6, 37, 44), "RRRRRRRr");
 }
 
 TEST_F(FieldEditor, CtrlCInterruptsTheRun) {
@@ -224,7 +212,7 @@ TEST_F(FieldEditor, RightEdgeEndsTheEntry) {
     EXPECT_EQ(e.answer, "123456789");
     EXPECT_EQ(keys.keys_left(), 1u);
     EXPECT_EQ(cells(screen(), 6, 70, 80), " 123456789\xDB");
-    EXPECT_EQ(attributes(screen(), 6, 70, 80), ".MMMMMMMMM.");
+    EXPECT_EQ(attributes(screen(), 6, 70, 80), ".iiiiiiiii.");
     EXPECT_EQ(screen().cursor_column(), 80);
     EXPECT_FALSE(screen().cursor_visible());
 }
@@ -321,7 +309,7 @@ TEST_F(FieldEditor, CharacterWithoutCp437FormIsNotTakenAndTheUserSeesIt) {
     const int last = 37 + static_cast<int>(notice.size()) - 1;
     EXPECT_EQ(cells(before[1], 7, 37, last), std::string(notice.size(), ' '));
     EXPECT_EQ(cells(before[2], 7, 37, last), notice);
-    EXPECT_EQ(attributes(before[2], 7, 37, last), std::string(notice.size(), 'W'));
+    EXPECT_EQ(attributes(before[2], 7, 37, last), std::string(notice.size(), 'R'));
     EXPECT_EQ(cells(before[2], 6, 37, 39), "a\xDB ");  // nothing typed
     EXPECT_EQ(cells(before[3], 7, 37, last), notice);
     EXPECT_EQ(cells(before[4], 7, 37, last), std::string(notice.size(), ' '));  // gone with 'b'

@@ -7,30 +7,34 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "full_disk.hpp"
+#include "golden_screen.hpp"
 #include "recorder/notices.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sk::key::kEnter;
 
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
+// A row as its glyphs, without the blanks at its end.
+std::string shown(const sk::Screen& s, int row) {
+    std::string text = sk::glyph_row(s, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 const std::string kHeaderRest = "header 2\r\n\r\nheader 4\r\nheader 5\r\nheader 6\r\n";
 const std::string kLedger2026 = "Cash expenses of 2026, private\r\n" + kHeaderRest;
 const std::string kDecember =  // 12/30, 12.5, Corner Grocer, Food, Household
-    " Dec  30" + pad("", 10) + "12.50" + pad("   Corner Grocer", 27) + pad("   Food", 15) + pad("   Household", 15) +
-    "\r\n";
+    " Dec  30          12.50   Corner Grocer              Food           Household   \r\n";
 const std::string kJanuary =  // 1/2, 3, Baker, Bread, Food
-    " Jan   2" + pad("", 11) + "3.00" + pad("   Baker", 27) + pad("   Bread", 15) + pad("   Food", 15) + "\r\n";
+    " Jan   2           3.00   Baker                      Bread          Food        \r\n";
 
 class NewYearForm : public ::testing::Test {
 protected:
@@ -79,42 +83,34 @@ protected:
 
 const std::string kOtherYear = "purslog.dat is the ledger of 2026, not 2027: purslog NEW starts 2027";
 
-struct PaletteCase {
+struct Palette {
     const char* name;
     bool monochrome;
-    int notice_attr, title_attr;
 };
+void PrintTo(const Palette& p, std::ostream* os) { *os << p.name; }
 
-class OtherYearNotice : public NewYearForm, public ::testing::WithParamInterface<PaletteCase> {};
+class OtherYearNotice : public NewYearForm, public ::testing::WithParamInterface<Palette> {};
 
+// The first form, kept as screens/other_year_PALETTE.txt: the notice on row 21 in the
+// failure colours, the text with two blanks either side.
 TEST_P(OtherYearNotice, OnTheFirstFormAndEntriesStillTaken) {
     backend_.set_monochrome(GetParam().monochrome);
     write("purslog.dat", kLedger2026 + kDecember);
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'y'});
     EXPECT_FALSE(run("", "01-02-2027"));
-
-    const sk::Screen& s = first_form();
-    EXPECT_EQ(s.row_text(3).substr(26, 29), "   2027 Cash Expense Record  ");
-    EXPECT_EQ(s.row_text(6).substr(9, 24), "  1.  Date was?         ");
-    EXPECT_EQ(s.row_text(21), pad("  " + kOtherYear, 80));
-    const int band = static_cast<int>(kOtherYear.size()) + 4;  // the text with two blanks each side
-    for (int column = 1; column <= 80; ++column) {
-        EXPECT_EQ(s.at(21, column).attr, column <= band ? GetParam().notice_attr : 0x07) << column;
-    }
-    EXPECT_EQ(s.at(3, 27).attr, GetParam().title_attr);
-    for (int row : {20, 22, 23}) EXPECT_EQ(s.row_text(row), pad("", 80)) << row;
+    EXPECT_TRUE(purs_test::is_golden_screen(first_form(), "recorder", std::string("other_year_") + GetParam().name));
+    EXPECT_EQ(shown(first_form(), 21), "  " + kOtherYear);
 
     // The notice stays while the first transaction is answered, goes with the form after it.
     const auto& snaps = backend_.snapshots();
-    EXPECT_EQ(snaps[snaps.size() - 3].row_text(21), pad("  " + kOtherYear, 80));  // accept dialog
-    EXPECT_EQ(snaps.back().row_text(21), pad("", 80));
+    EXPECT_EQ(shown(snaps[snaps.size() - 3], 21), "  " + kOtherYear);  // accept dialog
+    EXPECT_EQ(shown(snaps.back(), 21), "");
     EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember + kJanuary);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewYearForm, OtherYearNotice,
-                         ::testing::Values(PaletteCase{"Colour", false, 0x4F, 0x4E},
-                                           PaletteCase{"Monochrome", true, 0x70, 0x70}),
+                         ::testing::Values(Palette{"colour", false}, Palette{"mono", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct QuietCase {
@@ -127,7 +123,7 @@ class NoYearNotice : public NewYearForm, public ::testing::WithParamInterface<Qu
 TEST_P(NoYearNotice, WhenTheYearIsThisOneOrUnknown) {
     if (GetParam().ledger != nullptr) write("purslog.dat", GetParam().ledger);
     EXPECT_FALSE(run("", "01-02-2027"));
-    EXPECT_EQ(first_form().row_text(21), pad("", 80));
+    EXPECT_EQ(shown(first_form(), 21), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,13 +151,13 @@ TEST_F(NewYearForm, AroundTheTurnOfTheYear) {
     answers({"", "12.5", "Corner Grocer", "Food", "Household"});
     backend_.add_keys({'y', 'n'});
     ASSERT_TRUE(run("", "12-30-2026"));
-    EXPECT_EQ(first_form().row_text(21), pad("", 80));
+    EXPECT_EQ(shown(first_form(), 21), "");
     EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
 
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'n'});
     ASSERT_TRUE(run("NEW", "01-02-2027"));
-    EXPECT_EQ(first_form().row_text(21), pad("", 80));
+    EXPECT_EQ(shown(first_form(), 21), "");
     EXPECT_EQ(read("purslog-2026.dat"), kLedger2026 + kDecember);
     EXPECT_EQ(read("purslog.dat"), "Cash expenses of 2027, private\r\n" + kHeaderRest + kJanuary);
 }
@@ -170,11 +166,7 @@ TEST_F(NewYearForm, NoRoomForLastYearMeansNoNewYear) {
     write("purslog.dat", kLedger2026 + kDecember);
     full_disk::Limit limit(100);
     EXPECT_FALSE(run("NEW", "01-02-2027"));
-    const sk::Screen& s = first_form();
-    EXPECT_EQ(s.row_text(6).substr(9, 24), "  1.  Date was?         ");
-    EXPECT_EQ(s.row_text(21),
-              pad("  New year NOT started, purslog-2026.dat NOT SAVED: No space left on device", 80));
-    EXPECT_EQ(s.at(21, 1).attr, 0x4F);
+    EXPECT_TRUE(purs_test::is_golden_screen(first_form(), "recorder", "no_new_year_colour"));
     EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
     EXPECT_FALSE(fs::exists("purslog-2026.dat"));
 }
