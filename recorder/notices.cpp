@@ -11,7 +11,6 @@ namespace recorder {
 
 namespace {
 
-constexpr sk::Colours kFailure{0, 7, 15, 4};
 constexpr sk::Colours kBlank{7, 0, 7, 0};
 constexpr std::size_t kRoom = 75;
 // How often a file another program holds locked is tried again while the user may press Esc.
@@ -36,7 +35,7 @@ std::string failure_text(const std::string& what, const std::string& file, const
 
 void show_notice(sk::Console& console, int colour_flag, const std::string& text) {
     clear_notice(console, colour_flag);
-    console.write_at(sk::left("  " + text + "  ", 79), kNoticeRow, 1, sk::colour(colour_flag, kFailure));
+    console.write_at(sk::left("  " + text + "  ", 79), kNoticeRow, 1, sk::colour(colour_flag, kFailureColours));
 }
 
 void clear_notice(sk::Console& console, int colour_flag) {

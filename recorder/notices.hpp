@@ -10,11 +10,14 @@
 
 #include "ledger/dos_text.hpp"
 #include "ledger/ledger_file.hpp"
+#include "screenkit/colour.hpp"
 #include "screenkit/console.hpp"
 
 namespace recorder {
 
 constexpr int kNoticeRow = 21;
+// The colours (mono fg, mono bg / colour fg, colour bg) of every notice about the files.
+constexpr sk::Colours kFailureColours{0, 7, 15, 4};
 
 // "What NOT SAVED in file: reason" (or another verb), the file name shortened from the left
 // when the line would not fit, so that the reason always shows.
