@@ -10,6 +10,8 @@ namespace {
 constexpr sk::Colours kStartBlock{0, 7, 4, 0};
 constexpr sk::Colours kBlock{7, 0, 4, 0};
 constexpr sk::Colours kTyped{0, 7, 15, 4};
+constexpr sk::Colours kNotice{0, 7, 15, 4};
+constexpr sk::Colours kBlank{7, 0, 7, 0};
 
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr int kLastColumn = 79;
@@ -24,11 +26,44 @@ int edit_field(sk::Console& console, int colour_flag, std::string& answer, int r
     console.write_at(block, row, cursor, sk::colour(colour_flag, kStartBlock));
     answer.clear();
     int keystrokes = 0;
+    bool dropping_paste = false;
+
+    const std::string notice = kNotTaken;
+    const int notice_row = row < sk::kRows ? row + 1 : row - 1;
+    bool notice_shown = false;
+    auto show_notice = [&](bool on) {
+        if (on == notice_shown) return;
+        console.write_at(on ? notice : std::string(notice.size(), ' '), notice_row, column + 1,
+                         sk::colour(colour_flag, on ? kNotice : kBlank));
+        notice_shown = on;
+    };
 
     for (;;) {
         int code = 0;
-        while (code == 0) code = console.poll_key();
-        if (max_length < keystrokes) code = sk::key::kEnter;
+        while (code == 0) code = console.poll_key_or_paste();
+        if (code == sk::key::kPasteEnd) {
+            dropping_paste = false;
+            continue;
+        }
+        if (sk::key::is_pasted(code)) {
+            // Taken only where typing it would neither end the answer nor do more than
+            // add the character.
+            if (dropping_paste) continue;
+            code = sk::key::unpasted(code);
+            const bool takes_more = keystrokes <= max_length && cursor < kLastColumn;
+            if (code == sk::key::kNoGlyph) show_notice(true);
+            if (code < ' ' || code == 127 || code > 255 || !takes_more) {
+                dropping_paste = true;
+                continue;
+            }
+        } else {
+            show_notice(false);
+            if (max_length < keystrokes) code = sk::key::kEnter;
+            if (code == sk::key::kNoGlyph) {
+                show_notice(true);
+                continue;
+            }
+        }
         ++keystrokes;
 
         if (code == sk::key::kBackspace) {

@@ -22,6 +22,11 @@ constexpr int kRightEdgeAfterBackspace = 4;
 // max_length + 1 keys, Backspaces included, are taken as pressed; the next one acts as
 // Enter. Backspace may move the block left of the field start, so the caller keeps
 // column - max_length >= 1. Returns the status; the hardware cursor is never shown.
+// A paste types its characters as far as the answer takes them without ending; from a
+// line end or other control byte on, the rest of it is dropped. A character that cannot
+// be stored (no code page 437 form) is not taken, and kNotTaken says so on the row below
+// the field, from column + 1, until the next key.
+constexpr const char* kNotTaken = " That character cannot be stored ";
 int edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length);
 
 }  // namespace recorder

@@ -23,13 +23,25 @@ constexpr int kHome = -71, kEnd = -79, kPgUp = -73, kPgDn = -81, kIns = -82, kDe
 constexpr int kF1 = -59;  // F1-F10 are -59..-68, F11 -133, F12 -134
 // What a backend returns when a terminating signal (SIGINT, SIGTERM, SIGHUP) arrived.
 constexpr int kSignalled = -100000;
+// A typed character that code page 437 has no form for (a Cyrillic letter, the euro
+// sign): a key like any other, but one no answer can store.
+constexpr int kNoGlyph = 256;
+// A character that came in a paste rather than from the keyboard: kPasted added to its
+// code (1-255 or kNoGlyph; a control byte of the paste keeps its own code, 0-31).
+// kPasteEnd follows the last character of every paste.
+constexpr int kPasted = 0x10000;
+constexpr int kPasteEnd = 0x20000;
+constexpr int pasted(int code) { return kPasted | code; }
+constexpr bool is_pasted(int code) { return code >= kPasted && code < kPasteEnd; }
+constexpr int unpasted(int code) { return code & ~kPasted; }
 }  // namespace key
 
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Brings the display up to date with the screen, then waits up to timeout_ms for a key.
-    // Returns its code, 0 when none came in time, or key::kSignalled.
+    // Brings the display up to date with the screen, then waits up to timeout_ms for a key,
+    // or until one comes when timeout_ms is negative. Returns its code, 0 when none came in
+    // time, or key::kSignalled.
     virtual int read_key(const Screen& screen, int timeout_ms) = 0;
     // The signal behind the last key::kSignalled.
     virtual int pending_signal() const { return 0; }
@@ -57,10 +69,15 @@ public:
     void cursor_off() { screen_.set_cursor_visible(false); }
     void place_cursor(int row, int column) { screen_.place_cursor(row, column); }
 
-    // 0 when no key came within a short wait, else the key's code. Never spins: the wait
-    // sleeps in the backend.
+    // The next key's code. Every caller loops until a key comes, so the backend sleeps
+    // until one does (or a signal ends the run) rather than answering 0 again and again.
+    // Pasted text is no key here (0 comes back): a paste answers no question.
     int poll_key();
+    // poll-key for the one place that takes pasted text, an answer being typed: pasted
+    // characters come as key::pasted(code), and key::kPasteEnd after each paste.
+    int poll_key_or_paste();
     // "" when no key waits; one character; or "\0" and the scan code for an extended key.
+    // A character with no code page 437 form gives "\0" alone.
     std::string poll_key_text();
     // Waits for one character; an extended key gives 0, then its scan code at the next call.
     int wait_key_raw();
@@ -75,6 +92,8 @@ public:
 
 private:
     int read(int timeout_ms);
+    // As read, with pasted characters and paste ends taken as no key.
+    int read_typed(int timeout_ms);
 
     Backend& backend_;
     Screen screen_;

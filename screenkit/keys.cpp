@@ -12,6 +12,15 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 // The longest unfinished sequence kept; a longer one is dropped up to its final byte.
 constexpr std::size_t kMaxHeld = 32;
+// What decode_csi gives for ESC [ 200 ~, the start of a bracketed paste.
+constexpr int kPasteStart = 0x40000;
+constexpr std::string_view kPasteTerminator = "\x1b[201~";
+
+// A character as the keyboard gives it: the CP437 code, or key::kNoGlyph when it has none.
+int character(char32_t code_point) {
+    std::uint8_t c = cp437::from_unicode(code_point);
+    return c != 0 ? c : key::kNoGlyph;
+}
 
 enum Mod { kShift = 1, kAlt = 2, kCtrl = 4 };
 
@@ -135,7 +144,7 @@ int character_key(long code_point, int mods) {
         return plain_key(c);
     }
     if (mods & (kAlt | kCtrl)) return 0;
-    return cp437::from_unicode(static_cast<char32_t>(code_point));
+    return character(static_cast<char32_t>(code_point));
 }
 
 // The numeric parameters of a sequence; false for forms this decoder does not know
@@ -236,6 +245,16 @@ void KeyDecoder::push(int key) {
     if (key != 0 && keys_.size() < kMaxQueued) keys_.push_back(key);
 }
 
+// The end of a paste is never lost to a full queue: it takes the last place instead.
+void KeyDecoder::end_paste() {
+    pasting_ = false;
+    if (keys_.size() < kMaxQueued) {
+        keys_.push_back(key::kPasteEnd);
+    } else {
+        keys_.back() = key::kPasteEnd;
+    }
+}
+
 int KeyDecoder::take() {
     if (keys_.empty()) return 0;
     int k = keys_.front();
@@ -259,15 +278,21 @@ void KeyDecoder::add(unsigned char byte) {
 }
 
 void KeyDecoder::timeout(int elapsed_ms) {
-    if (held_.empty() && !discarding_) return;
+    if (held_.empty() && !discarding_ && !pasting_) return;
     if (elapsed_ms > 0) silence_ms_ += elapsed_ms;
     if (wait_ms() > 0) return;
+    silence_ms_ = 0;
+    if (pasting_) {  // its end never came: what is held of it goes
+        held_.clear();
+        end_paste();
+        return;
+    }
     discarding_ = false;
     run(true);
-    silence_ms_ = 0;
 }
 
 int KeyDecoder::wait_ms() const {
+    if (pasting_) return kPasteSilenceMs > silence_ms_ ? kPasteSilenceMs - silence_ms_ : 0;
     if (held_.empty() && !discarding_) return -1;
     bool intro_only = false;
     if (!discarding_ && static_cast<unsigned char>(held_[0]) == kEsc) {
@@ -283,11 +308,51 @@ int KeyDecoder::wait_ms() const {
 // unfinished key is settled.
 void KeyDecoder::run(bool flush) {
     while (!held_.empty()) {
+        if (pasting_) {
+            if (!paste_step()) return;
+            continue;
+        }
         Step s = step(held_, flush);
         if (s.need_more) return;
-        for (int i = 0; i < s.count; ++i) push(s.keys[i]);
+        held_.erase(0, s.used == 0 ? 1 : s.used);
+        for (int i = 0; i < s.count; ++i) {
+            if (s.keys[i] == kPasteStart) {
+                pasting_ = true;
+                pasted_ = 0;
+            } else {
+                push(s.keys[i]);
+            }
+        }
+    }
+}
+
+// One character of a paste, or its end; false while what is held may still become the
+// end. Text only: an Escape that does not begin the end is a pasted control byte.
+bool KeyDecoder::paste_step() {
+    std::string_view b = held_;
+    if (static_cast<unsigned char>(b[0]) == kEsc) {
+        if (b.size() < kPasteTerminator.size() && kPasteTerminator.starts_with(b)) return false;
+        if (b.starts_with(kPasteTerminator)) {
+            held_.erase(0, kPasteTerminator.size());
+            end_paste();
+            return true;
+        }
+    }
+    int code = 0;
+    if (static_cast<unsigned char>(b[0]) < 0x80) {
+        code = b[0] == '\n' ? key::kEnter : static_cast<unsigned char>(b[0]);
+        held_.erase(0, 1);
+    } else {
+        Step s = text(b, false);
+        if (s.need_more) return false;
+        code = s.count > 0 ? s.keys[0] : -1;  // -1: an invalid byte, dropped
         held_.erase(0, s.used == 0 ? 1 : s.used);
     }
+    if (code >= 0 && pasted_ < kMaxPasted) {
+        ++pasted_;
+        push(key::pasted(code));
+    }
+    return true;
 }
 
 KeyDecoder::Step KeyDecoder::step(std::string_view b, bool flush) const {
@@ -346,7 +411,7 @@ KeyDecoder::Step KeyDecoder::text(std::string_view b, bool flush) const {
     Step s;
     auto c0 = static_cast<unsigned char>(b[0]);
     if (!options_.utf8) {
-        s.emit(cp437::from_unicode(c0));
+        s.emit(character(c0));
         s.used = 1;
         return s;
     }
@@ -388,7 +453,7 @@ KeyDecoder::Step KeyDecoder::text(std::string_view b, bool flush) const {
         }
         cp = (cp << 6) | (c & 0x3F);
     }
-    s.emit(cp437::from_unicode(cp));
+    s.emit(character(cp));
     s.used = static_cast<std::size_t>(need) + 1;
     return s;
 }
@@ -463,6 +528,7 @@ int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool al
 
     switch (final) {
         case '~': case '^': case '$': case '@': {
+            if (p[0] == 200 && count == 1 && final == '~' && !alt) return kPasteStart;
             if (p[0] == 27 && count == 3 && final == '~')  // xterm's modifyOtherKeys
                 return character_key(p[2], xterm_mods(p[1]) | extra);
             int mods = extra;

@@ -1,6 +1,7 @@
 // The keyboard decoder: turns the bytes a terminal sends (UTF-8 text, control bytes, the
-// escape sequences of xterm, rxvt, the Linux console, tmux and screen) into PC key codes.
-// Pure and clock-free: the terminal backend (terminal.cpp) feeds it bytes and silences.
+// escape sequences of xterm, rxvt, the Linux console, tmux and screen, bracketed pastes)
+// into PC key codes. Pure and clock-free: the terminal backend (terminal.cpp) feeds it
+// bytes and silences.
 #pragma once
 
 #include <cstddef>
@@ -34,6 +35,11 @@ public:
     static constexpr int kSequenceDelayMs = 100;
     // Keys decoded but not yet taken; more are dropped, as a full keyboard buffer does.
     static constexpr std::size_t kMaxQueued = 1024;
+    // A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) gives its characters as pasted
+    // keys, at most kMaxPasted of them (no answer takes more), then key::kPasteEnd. A paste
+    // whose end never comes is over after kPasteSilenceMs without a byte.
+    static constexpr int kMaxPasted = 256;
+    static constexpr int kPasteSilenceMs = 1000;
 
     KeyDecoder() = default;
     explicit KeyDecoder(Options options) : options_(options) {}
@@ -72,11 +78,15 @@ private:
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
     void run(bool flush);
+    bool paste_step();
+    void end_paste();
     void push(int key);
 
     Options options_;
     std::string held_;        // the bytes of an unfinished key, never longer than kMaxHeld
     bool discarding_ = false; // inside an overlong sequence, dropped up to its final byte
+    bool pasting_ = false;    // between the start and the end of a bracketed paste
+    int pasted_ = 0;          // characters of this paste queued so far
     int silence_ms_ = 0;
     std::deque<int> keys_;
 };

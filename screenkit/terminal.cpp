@@ -40,17 +40,26 @@ namespace sk {
 namespace {
 
 // Shared with the signal handlers, which may only touch these.
-volatile std::sig_atomic_t g_signal = 0;   // the last SIGINT, SIGTERM or SIGHUP
+volatile std::sig_atomic_t g_signal = 0;   // the last signal that ends the program
 volatile std::sig_atomic_t g_resized = 0;  // SIGWINCH came
 int g_wake_fd = -1;                        // write end of the pipe that wakes poll()
-char g_reset[512];                         // leaves the alternate screen, shows the cursor
+char g_reset[512];  // leaves the alternate screen and bracketed paste, shows the cursor
 std::size_t g_reset_length = 0;
 struct termios g_saved_termios;
 bool g_have_termios = false;
 alignas(16) char g_alt_stack[64 * 1024];   // so that a stack overflow can still clean up
 
 constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// The other signals whose default is to end the process end it as SIGTERM does, unless
+// the program was started with them ignored. Real-time signals count among them.
+constexpr int kAlsoTerminating[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                    SIGPOLL, SIGPWR, SIGXCPU,
+#ifdef SIGSTKFLT
+                                    SIGSTKFLT,
+#endif
+};
+// Faults (and SIGSYS, SIGTRAP, which may be faults too) cannot wait for the next key.
+constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
 void wake() {
     int saved = errno;
@@ -98,6 +107,27 @@ std::string capability(const char* name) {
     return out;
 }
 
+// Turning bracketed paste on and off: terminfo's BE and BD where the entry has them,
+// else xterm's sequences for the terminal families known to take them. The Linux
+// console and the rest get nothing.
+std::pair<std::string, std::string> bracketed_paste(const char* term) {
+    std::string on = capability("BE"), off = capability("BD");
+    if (!on.empty() && !off.empty()) return {on, off};
+    static constexpr const char* kFamilies[] = {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty",
+                                                "foot", "st-", "vte", "gnome", "konsole", "wezterm",
+                                                "iterm", "contour", "mintty"};
+    for (const char* family : kFamilies) {
+        if (std::strncmp(term, family, std::strlen(family)) == 0) return {"\x1b[?2004h", "\x1b[?2004l"};
+    }
+    return {"", ""};
+}
+
+void write_terminal(const std::string& text) {
+    if (text.empty()) return;
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
 std::int64_t now_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -131,6 +161,7 @@ private:
     void restore_handlers();
     void follow_resize();
     void show_notice();
+    void park_cursor(int offset, int last_row, const Screen& screen);
     void put(int y, int x, const Cell& cell);
     bool fill_decoder();
 
@@ -152,6 +183,8 @@ private:
     int last_cursor_row_ = 0, last_cursor_column_ = 0;
     bool last_cursor_visible_ = false;
     int cursor_mode_ = -1;  // what curs_set was last given
+    bool can_hide_cursor_ = true;
+    std::string paste_off_;  // what turns bracketed paste off again, "" when it is not on
     bool too_small_ = false;
     bool notice_shown_ = false;
     std::int64_t quiet_since_ = 0;
@@ -218,7 +251,10 @@ bool TerminalBackend::Impl::start(std::string& error) {
         for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
     }
 
-    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup");
+    auto [paste_on, paste_off] = bracketed_paste(term);
+    write_terminal(paste_on);
+    paste_off_ = paste_off;
+    std::string reset = capability("sgr0") + capability("cnorm") + capability("rmcup") + paste_off_;
     g_reset_length = std::min(reset.size(), sizeof g_reset);
     std::memcpy(g_reset, reset.data(), g_reset_length);
 
@@ -244,6 +280,12 @@ void TerminalBackend::Impl::install_handlers() {
         old_actions_.emplace_back(sig, old);
     };
     for (int sig : kTerminating) install(sig, on_terminate, 0);
+    auto install_unless_ignored = [&](int sig) {
+        struct sigaction current {};
+        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) install(sig, on_terminate, 0);
+    };
+    for (int sig : kAlsoTerminating) install_unless_ignored(sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig);
     install(SIGWINCH, on_resize, SA_RESTART);
     for (int sig : kCrashes) install(sig, on_crash, SA_ONSTACK | SA_NODEFER | SA_RESETHAND);
     // A file size limit or a closed pipe makes a write fail instead of ending the program.
@@ -265,6 +307,7 @@ TerminalBackend::Impl::~Impl() {
         endwin();
         delscreen(screen_);
     }
+    write_terminal(paste_off_);
     if (have_saved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
     g_reset_length = 0;
     g_have_termios = false;
@@ -293,7 +336,7 @@ void TerminalBackend::Impl::show_notice() {
     // The notice, broken into lines that fit the window, in its middle.
     std::vector<std::string> lines;
     std::string text = "Please make the window at least 80 x 24 (it is " + std::to_string(COLS) +
-                       " x " + std::to_string(LINES) + " now)";
+                       " x " + std::to_string(LINES) + " now), or press Ctrl-C to leave";
     const std::size_t width = COLS > 0 ? static_cast<std::size_t>(COLS) : 1;
     std::string line;
     std::size_t pos = 0;
@@ -315,8 +358,13 @@ void TerminalBackend::Impl::show_notice() {
         mvwaddnstr(stdscr, top + static_cast<int>(i), left, lines[i].c_str(), COLS - left);
     }
     if (cursor_mode_ != 0) {
-        curs_set(0);
+        if (curs_set(0) == ERR) can_hide_cursor_ = false;
         cursor_mode_ = 0;
+    }
+    // A cursor that stays visible goes to the row under the notice, or above it.
+    if (!can_hide_cursor_) {
+        const int below = top + static_cast<int>(lines.size());
+        wmove(stdscr, below < LINES ? below : std::max(0, top - 1), 0);
     }
     wrefresh(stdscr);
     notice_shown_ = true;
@@ -386,12 +434,41 @@ void TerminalBackend::Impl::draw(const Screen& screen, bool force) {
     const int row = screen.cursor_row(), column = screen.cursor_column();
     const bool visible = screen.cursor_visible() && row >= 1 + offset && row <= last_row &&
                          column >= 1 && column <= kCols;
-    if (visible) wmove(stdscr, row - 1 - offset, column - 1);
     if (cursor_mode_ != (visible ? 1 : 0)) {
         cursor_mode_ = visible ? 1 : 0;
-        curs_set(cursor_mode_);
+        if (curs_set(cursor_mode_) == ERR && !visible) can_hide_cursor_ = false;
+    }
+    if (visible) {
+        wmove(stdscr, row - 1 - offset, column - 1);
+    } else if (!can_hide_cursor_) {
+        park_cursor(offset, last_row, screen);
     }
     wrefresh(stdscr);
+}
+
+// For a terminal that cannot hide its cursor: puts it where it covers nothing, under or
+// beside the screen when the window has room, else on a cell that shows nothing.
+void TerminalBackend::Impl::park_cursor(int offset, int last_row, const Screen& screen) {
+    const int shown_rows = last_row - offset;
+    if (LINES > shown_rows) {
+        wmove(stdscr, shown_rows, 0);
+        return;
+    }
+    if (COLS > kCols) {
+        wmove(stdscr, 0, kCols);
+        return;
+    }
+    for (int r = last_row; r > offset; --r) {
+        for (int c = kCols; c >= 1; --c) {
+            const Cell& cell = screen.at(r, c);
+            CellStyle style = cell_style(cell.attr, mode);
+            if (blank_glyph(cell.ch) && (cell.attr & 0x70) == 0 && !style.reverse && !style.underline) {
+                wmove(stdscr, r - 1 - offset, c - 1);
+                return;
+            }
+        }
+    }
+    wmove(stdscr, shown_rows - 1, kCols - 1);
 }
 
 // Reads what the terminal has sent into the decoder; false when the terminal is gone.
@@ -406,8 +483,11 @@ bool TerminalBackend::Impl::fill_decoder() {
     return n < 0 && (errno == EINTR || errno == EAGAIN);
 }
 
+// Sleeps in poll() until a key, a signal or a resize comes, or the deadline or the end of
+// a held Escape passes: no timer of its own, so a program waiting for a key never wakes.
 int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
-    const std::int64_t deadline = now_ms() + std::max(0, timeout_ms);
+    const bool unlimited = timeout_ms < 0;
+    const std::int64_t deadline = unlimited ? 0 : now_ms() + timeout_ms;
     for (;;) {
         if (g_signal != 0) {
             signal = g_signal;
@@ -416,15 +496,16 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
         if (g_resized) follow_resize();
         if (decoder_.has_key()) {
             int k = decoder_.take();
-            // Behind the notice the user cannot see what a key would do; only Ctrl-C counts.
-            if (too_small_ && k != key::kCtrlC) continue;
+            // Behind the notice the user cannot see what a key would do; only Ctrl-C counts
+            // (and the end of a paste, so that the paste it ends is not taken for longer).
+            if (too_small_ && k != key::kCtrlC && k != key::kPasteEnd) continue;
             return k;
         }
         draw(screen, false);
 
         std::int64_t now = now_ms();
-        int wait = static_cast<int>(std::max<std::int64_t>(0, deadline - now));
-        if (int held = decoder_.wait_ms(); held >= 0) wait = std::min(wait, held);
+        int wait = unlimited ? -1 : static_cast<int>(std::max<std::int64_t>(0, deadline - now));
+        if (int held = decoder_.wait_ms(); held >= 0) wait = wait < 0 ? held : std::min(wait, held);
         struct pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
         int ready = poll(fds, 2, wait);
         if (ready > 0 && (fds[1].revents & POLLIN)) {
@@ -444,7 +525,7 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
             decoder_.timeout(static_cast<int>(now - quiet_since_));
             quiet_since_ = now;
         }
-        if (decoder_.has_key() || g_signal != 0 || g_resized) continue;
+        if (decoder_.has_key() || g_signal != 0 || g_resized || unlimited) continue;
         if (now >= deadline && decoder_.wait_ms() < 0) return 0;
         if (now >= deadline + KeyDecoder::kSequenceDelayMs) return 0;
     }
@@ -505,8 +586,14 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     sigprocmask(SIG_BLOCK, &keyboard, nullptr);
     backend.reset();
     if (failure) std::rethrow_exception(failure);
-    if (sig == SIGTERM || sig == SIGHUP) {
+    // Ctrl-C and SIGINT end the run as its own end does; every other signal, once the
+    // terminal is restored, ends the process as it would have.
+    if (sig != 0 && sig != SIGINT) {
         std::signal(sig, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, sig);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
         std::raise(sig);
     }
     return 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -354,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
         Geometry{12, 2, 2, 7, 4, 9}, Geometry{20, 2, 2, 15, 12, 17}, Geometry{26, 2, 2, 21, 18, 23},
         // A full last page ends one page before the count, under a full frame.
         Geometry{27, 3, 2, 22, 19, 24}, Geometry{28, 3, 3, 7, 4, 9}, Geometry{43, 4, 3, 22, 19, 24},
-        Geometry{202, 13, 13, 21, 18, 23}, Geometry{203, 14, 13, 22, 19, 24}, Geometry{204, 14, 14, 7, 4, 9}));
+        Geometry{202, 13, 13, 21, 18, 23}, Geometry{203, 14, 13, 22, 19, 24}, Geometry{204, 14, 14, 7, 4, 9}),
+    purs_test::case_names([](const Geometry& g) { return std::to_string(g.lines) + " lines"; }));
 
 TEST(Viewer, AnyKeyWaitsUntilAKeyComes) {
     Viewing run{0, 0, 0, 'x', 'q'};  // 0: no key within the poll's wait
@@ -404,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
     Viewer, EndOfCatalogue,
     ::testing::Values(EndKey{'r', true}, EndKey{'R', true}, EndKey{'q', false}, EndKey{'Q', false},
                       EndKey{sk::key::kEnter, false}, EndKey{sk::key::kEscape, false}, EndKey{' ', false},
-                      EndKey{'x', false}, EndKey{sk::key::kUp, false}, EndKey{sk::key::kF1, false}));
+                      EndKey{'x', false}, EndKey{sk::key::kUp, false}, EndKey{sk::key::kF1, false}),
+    purs_test::case_names([](const EndKey& k) { return "code " + std::to_string(k.key); }));
 
 TEST(Viewer, EndEchoesTheKey) {
     Viewing run{'q'};

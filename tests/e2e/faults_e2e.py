@@ -100,7 +100,8 @@ class Faults(unittest.TestCase):
         """setpriv's words that run a copy of purslog as nobody; the test's directory and
         its files then belong to nobody."""
         if shutil.which("setpriv") is None:
-            self.skipTest("running as root and setpriv is missing")
+            self.fail("setpriv is not installed (Debian package util-linux): the tests run as root need "
+                      "it to run the recorder as nobody; scripts/deps tests installs it")
         user = pwd.getpwnam("nobody")
         copy = os.path.join(tempfile.mkdtemp(prefix="faults-bin-"), "purslog")
         self.addCleanup(shutil.rmtree, os.path.dirname(copy), ignore_errors=True)

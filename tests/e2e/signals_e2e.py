@@ -111,6 +111,28 @@ class Signals(unittest.TestCase):
                     self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS + codes)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
 
+    def test_every_other_signal_that_ends_the_program(self):
+        # The rest of the signals whose default is to end the process: each leaves the
+        # terminal as it was (bracketed paste off too) and ends it with that signal.
+        others = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGXCPU, signal.SIGSYS,
+                  signal.SIGTRAP, signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX]
+        if hasattr(signal, "SIGSTKFLT"):
+            others.append(signal.SIGSTKFLT)
+        for signum in others:
+            with self.subTest(signal=signum):
+                self.write("purslog.dat", HEADER)
+                self.write("purslog.brf", ABBREVIATIONS)
+                with Terminal(80, 25, name="signals") as t:
+                    t.start(PURSLOG, cwd=self.dir)
+                    to_question(2, "x/Xa")(Form(t))
+                    t.signal(signum)
+                    self.assertEqual(t.wait_exit(), 128 + signum)
+                    t.assert_sane()
+                    t.assert_paste_mode_off()
+                self.assertEqual(self.read("purslog.dat"), HEADER)
+                self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
+
     def test_keys_typed_while_the_program_leaves(self):
         # The terminal gets its own modes back a moment before the process is gone; in
         # that moment Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals, and must not

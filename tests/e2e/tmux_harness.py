@@ -22,6 +22,7 @@ Standard library only.
 
 import itertools
 import os
+import resource
 import shlex
 import shutil
 import signal
@@ -118,6 +119,12 @@ class Terminal:
     def type(self, text):
         """Types text literally (UTF-8)."""
         self.tmux("send-keys", "-t", self.target, "-l", "--", text)
+
+    def paste(self, text):
+        """Pastes text as a terminal does: between the bracketed-paste marks when the
+        program has asked for them (line ends reach it as CR)."""
+        self.tmux("set-buffer", "-b", "e2e-paste", "--", text)
+        self.tmux("paste-buffer", "-p", "-d", "-b", "e2e-paste", "-t", self.target)
 
     def resize(self, width, height):
         self.width, self.height = width, height
@@ -221,6 +228,21 @@ class Terminal:
         if problems:
             raise HarnessError("; ".join(problems))
 
+    def assert_paste_mode_off(self):
+        """After the program ended: bracketed paste is off again. A paste now is echoed
+        by the terminal's own line editing, with its marks if they were still asked for."""
+        self.wait_exit()
+        self.paste("zq7")
+        rows = self.wait_for("zq7")
+        if any("200~" in r for r in rows):
+            raise HarnessError("bracketed paste left on:\n" + self.dump(rows))
+
+    def cursor(self):
+        """The cursor's (row, column), counted from 1."""
+        x, y = self.tmux("display-message", "-p", "-t", self.target,
+                         "#{cursor_x} #{cursor_y}").split()
+        return int(y) + 1, int(x) + 1
+
     def _read(self, name):
         with open(os.path.join(self.dir, name)) as f:
             return f.read().strip()
@@ -256,6 +278,7 @@ _TTY_SIGNALS = (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP)
 def _default_tty_signals():
     for s in _TTY_SIGNALS:
         signal.signal(s, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # signals that dump core leave none
 
 
 def _wrap(directory, cwd, argv):

@@ -68,7 +68,7 @@ struct AppendCase {
 
 class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
 
-TEST_P(Append, AddsTheLineAtTheEnd) {
+TEST_P(Append, AddsTheLine) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
     ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
@@ -155,7 +155,7 @@ struct NewYearCase {
 
 class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
 
-TEST_P(NewYear, KeepsSixHeaderLinesWithTheYear) {
+TEST_P(NewYear, KeepsTheHeader) {
     if (GetParam().before) put(path_, *GetParam().before);
     ledger::IoResult r = ledger::start_new_year(path_, "01-02-2025");
     ASSERT_TRUE(r.ok()) << r.message();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"Cash expenses of 20x4", 0},
         YearCase{"Cash expenses of  992", 0},  // four digits, not a number reading
         YearCase{"Cash expenses of 0000", 0},
-        YearCase{"", 0}));
+        YearCase{"", 0}),
+    purs_test::case_names([](const YearCase& c) { return c.first_line; }));
 
 // ---------------------------------------------------------------------------------------
 // Record lines that are transactions

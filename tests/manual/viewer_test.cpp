@@ -308,8 +308,8 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
     expect_rows(page, 18, {
-        " ██    as any word there lists or starts a new year, \"purslog m list\"       ██  ",
-        " ██    lists in monochrome.  Any m counts, even in a path (section 6).      ██  ",
+        " ██    even in a path, and an m alone lists (sections 6 and 7), so          ██  ",
+        " ██    NO_COLOR is the plain way.                                           ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
         " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
@@ -463,10 +463,10 @@ TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
         " ██                 └────────────────────────────────────┘                  ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
-        " ██    issue tracker, next to its source.  Say which program you ran,       ██  ",
-        " ██    with what command line, what you typed, what you saw and what        ██  ",
-        " ██    you expected; the lines of purslog.dat concerned help too            ██  ",
-        " ██    (leave out what is private).                                         ██  ",
+        " ██         Ctrl-C ends any program at once, as its own end does; a         ██  ",
+        " ██    transaction is written only when you accept it, so nothing half      ██  ",
+        " ██    typed reaches the file.  Wishes and corrections to this guide        ██  ",
+        " ██    are welcome on the same tracker.                                     ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
         " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
@@ -484,7 +484,7 @@ TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
     EXPECT_FALSE(r.script_ran_out);
 }
 
-TEST(HelpEndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
+TEST(HelpEndOfSection, NextAndRepeat) {
     Viewing r{'2', 'n', ' ', 'r', ' ', 'q'};
     ASSERT_EQ(r.waits(), 6u);
     EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);

@@ -1,6 +1,8 @@
 #include "recorder/abbreviations.hpp"
 
 #include <gtest/gtest.h>
+
+#include "case_names.hpp"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A comma would cut the record: it is written in quotes, and reads back whole.
         ExpandCase{'p', "x/Smith, John", "Smith, John", "\"p x Smith, John\"\r\n"},
         ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
-        ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}));
+        ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}),
+    purs_test::case_names([](const ExpandCase& c) { return std::string(1, c.letter) + " " + c.typed; }));
 
 // How records are read: leading blanks, commas, the three line ends, quotes, byte 26.
 struct ReadCase {
@@ -92,7 +95,7 @@ struct ReadCase {
 
 class Reading : public Abbreviations, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(Reading, FindsTheFirstMatchingRecord) {
+TEST_P(Reading, FindsTheFirstMatch) {
     const ReadCase& c = GetParam();
     write(c.file);
     EXPECT_EQ(expand(c.letter, std::string(1, c.code)), c.found) << c.name;
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"unclosed quote", "\"p s open\r\np p Post\r\n", 'p', 'p', "p"},
         ReadCase{"byte 26 ends the file", std::string("i s stamps\r\n\x1Ap p Post\r\n"), 'p', 'p', "p"},
         ReadCase{"byte 26 ends a record", std::string("p p Post\x1Aoffice\r\n"), 'p', 'p', "Post"},
-        ReadCase{"empty file", "", 'p', 'p', "p"}));
+        ReadCase{"empty file", "", 'p', 'p', "p"}),
+    purs_test::case_names([](const ReadCase& c) { return c.name; }));
 
 TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
     EXPECT_EQ(expand('p', "p"), "p");

@@ -19,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using sk::key::kEnter;
 using sk::key::kEscape;
+using sk::key::kPasteEnd;
+constexpr int P(int c) { return sk::key::pasted(c); }
 
 std::string pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
@@ -192,7 +194,15 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"R_then_R_redoes", {'R', 'R'}, false, true},
                       DialogCase{"r_then_q_quits", {'r', 'q'}, false, false},
                       DialogCase{"N_then_Enter_quits", {'N', kEnter}, false, false},
-                      DialogCase{"n_then_Escape_quits", {'n', kEscape}, false, false}),
+                      DialogCase{"n_then_Escape_quits", {'n', kEscape}, false, false},
+                      // A paste answers no dialog; a character with no CP437 form is
+                      // one of the other keys.
+                      DialogCase{"paste_at_accept_and_redo", {P('y'), P(' '), kPasteEnd, 'n', P('r'), kPasteEnd, 'q'},
+                                 false, false},
+                      DialogCase{"paste_at_another", {'y', P('y'), P('y'), kPasteEnd, 'n'}, true, false},
+                      DialogCase{"no_glyph_ends_accept", {sk::key::kNoGlyph}, false, false},
+                      DialogCase{"no_glyph_ends_another", {'y', sk::key::kNoGlyph}, true, false},
+                      DialogCase{"no_glyph_ends_redo", {'n', sk::key::kNoGlyph}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryForm, RedoDialogScreen) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "screenkit/memory_backend.hpp"
 
@@ -127,7 +130,8 @@ TEST_P(EndingKey, KeepsTheTypedText) {
 INSTANTIATE_TEST_SUITE_P(Keys, EndingKey,
                          ::testing::Values(EndCase{kEnter, 1}, EndCase{kEscape, 2}, EndCase{kUp, 3},
                                            EndCase{kF1, 3}, EndCase{kDel, 3}, EndCase{kHome, 3},
-                                           EndCase{-1, 3}, EndCase{-200, 3}));
+                                           EndCase{-1, 3}, EndCase{-200, 3}),
+    purs_test::case_names([](const EndCase& c) { return c.key < 0 ? "scan " + std::to_string(-c.key) : "code " + std::to_string(c.key); }));
 
 TEST_F(FieldEditor, BackspaceThenEnterGivesStatus1) {
     Entry e = edit({'a', kBackspace, kEnter});
@@ -162,7 +166,7 @@ TEST_F(FieldEditor, NoKeyYetIsNotAKeystroke) {
     EXPECT_EQ(e.answer, "abcdefghijklm");
 }
 
-TEST_F(FieldEditor, BackspaceOverwritesTheLastCharacterAndLeavesTheOldBlock) {
+TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
     draw_question(1);
     Entry e = edit({'a', 'b', kBackspace, kEnter});
     EXPECT_EQ(e.answer, "a");
@@ -171,7 +175,7 @@ TEST_F(FieldEditor, BackspaceOverwritesTheLastCharacterAndLeavesTheOldBlock) {
     EXPECT_EQ(screen().cursor_column(), 38);
 }
 
-TEST_F(FieldEditor, BackspacePastTheFieldStartWalksOverTheMarkerAndTheQuestion) {
+TEST_F(FieldEditor, BackspacePastTheFieldStart) {
     draw_question(1);
     Entry e = edit({kBackspace, kBackspace, kBackspace, kBackspace, kEnter});
     EXPECT_EQ(e.status, 1);
@@ -238,6 +242,93 @@ TEST_F(FieldEditor, HardwareCursor) {
     edit({'a', kBackspace, kBackspace, 'b', kEscape});
     for (std::size_t i = first; i < keys.snapshots().size(); ++i) EXPECT_FALSE(keys.snapshots()[i].cursor_visible());
     EXPECT_FALSE(screen().cursor_visible());
+}
+
+// A paste types into the answer as far as it takes keys without ending; from a control
+// byte on, or once the answer is full, the rest of that paste is dropped. Typed keys then
+// act as ever.
+struct PasteCase {
+    const char* name;
+    std::vector<std::string> pastes;  // each one pasted, then 'z' typed
+    int column, max_length;
+    std::string answer;               // after the pastes and a typed Enter
+    int status;
+    std::size_t left = 1;             // keys of the script not read: 2 when a 'z' ended it
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class Pasting : public FieldEditor, public ::testing::WithParamInterface<PasteCase> {};
+
+TEST_P(Pasting, TypesOnlyWhatTheAnswerTakes) {
+    const PasteCase& c = GetParam();
+    for (const std::string& paste : c.pastes) {
+        keys.add_paste(paste);
+        keys.add_keys({'z'});
+    }
+    keys.add_keys({kEnter, 'q'});
+    std::string answer;
+    int status = recorder::edit_field(console, 1, answer, 6, c.column, c.max_length);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(keys.keys_left(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pastes, Pasting,
+    ::testing::Values(
+        PasteCase{"Text", {"3/5"}, 36, 12, "3/5z", 1},
+        PasteCase{"StopsAtALineEnd", {"12.50\r\nyyyy"}, 36, 14, "12.50z", 1},
+        PasteCase{"StopsAtAnyControl", {"a\tb", "c\x1b[Ad", "e\x03" "f", "g\x08" "h"}, 36, 24, "azczezgz", 1},
+        PasteCase{"CutAtTheKeystrokeLimit", {"Hardware store on Main Street: 3 boxes"}, 36, 12, "Hardware stor", 1, 2},
+        PasteCase{"LimitAfterTypedKeys", {"abcdefghijkl", "mn"}, 36, 12, "abcdefghijklz", 1, 2},
+        PasteCase{"NeverPastTheRightEdge", {"123456789ab"}, 70, 20, "12345678z", 0, 2},
+        PasteCase{"EachPasteAfresh", {"a\rb", "c"}, 36, 24, "azcz", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FieldEditor, PasteAtTheLimitDoesNotEndTheAnswer) {
+    keys.add_keys({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'});
+    keys.add_paste("nopq");
+    keys.add_keys({'x', 'y'});
+    Entry e = edit({});
+    EXPECT_EQ(e.status, 1);
+    EXPECT_EQ(e.answer, "abcdefghijklm");
+    EXPECT_EQ(keys.keys_left(), 1u);  // the typed x acted as Enter
+}
+
+// A character with no CP437 form is not stored; a notice under the field says so until the
+// next key.
+TEST_F(FieldEditor, CharacterWithoutCp437FormIsNotTakenAndTheUserSeesIt) {
+    draw_question(1);
+    Entry e = edit({'a', kNoGlyph, kNoGlyph, 'b', kEnter});
+    EXPECT_EQ(e.answer, "ab");
+    EXPECT_EQ(e.status, 1);
+    const auto& before = keys.snapshots();
+    ASSERT_EQ(before.size(), 5u);
+    const std::string notice = recorder::kNotTaken;
+    const int last = 37 + static_cast<int>(notice.size()) - 1;
+    EXPECT_EQ(cells(before[1], 7, 37, last), std::string(notice.size(), ' '));
+    EXPECT_EQ(cells(before[2], 7, 37, last), notice);
+    EXPECT_EQ(attributes(before[2], 7, 37, last), std::string(notice.size(), 'W'));
+    EXPECT_EQ(cells(before[2], 6, 37, 39), "a\xDB ");  // nothing typed
+    EXPECT_EQ(cells(before[3], 7, 37, last), notice);
+    EXPECT_EQ(cells(before[4], 7, 37, last), std::string(notice.size(), ' '));  // gone with 'b'
+    EXPECT_EQ(attributes(before[4], 7, 37, last), std::string(notice.size(), '.'));
+
+    // Not a keystroke: thirteen characters still fit around it.
+    e = edit({'a', 'b', 'c', 'd', 'e', 'f', kNoGlyph, 'g', 'h', 'i', 'j', 'k', 'l', 'm', kNoGlyph, 'z'});
+    EXPECT_EQ(e.answer, "abcdefghijklm");
+    EXPECT_EQ(keys.keys_left(), 1u);  // past the limit it acts as Enter, as any key does
+    EXPECT_EQ(cells(screen(), 7, 37, last), std::string(notice.size(), ' '));
+}
+
+TEST_F(FieldEditor, PastedCharacterWithoutCp437FormStopsThePasteWithTheNotice) {
+    Entry e = edit({pasted('a'), pasted(kNoGlyph), pasted('b'), kPasteEnd, 'c', kEnter});
+    EXPECT_EQ(e.answer, "ac");
+    const auto& before = keys.snapshots();
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(cells(before[4], 7, 37, 40), std::string(recorder::kNotTaken).substr(0, 4));
+    EXPECT_EQ(cells(before[5], 7, 37, 40), "    ");
 }
 
 TEST_F(FieldEditor, EachCallStartsAfresh) {

@@ -109,7 +109,7 @@ struct EmptyCase {
 
 class NothingToList : public Listing, public ::testing::WithParamInterface<EmptyCase> {};
 
-TEST_P(NothingToList, ShowsOnlyThePromptOnAClearedScreen) {
+TEST_P(NothingToList, ShowsThePrompt) {
     if (GetParam().exists) put(GetParam().bytes);
     console_.write_at("left over", 10, 10, 0x1F);
     backend_.add_keys({'x'});
@@ -126,7 +126,7 @@ TEST_P(NothingToList, ShowsOnlyThePromptOnAClearedScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ExpenseFile, NothingToList,
+    Listing, NothingToList,
     ::testing::Values(EmptyCase{"SixHeaderLines", true, kHeader},
                       EmptyCase{"FewerThanSixLines", true, "head 1\r\nhead 2\r\n"},
                       EmptyCase{"SixLinesThenEndMark", true, kHeader + "\x1a" + records(1, 3)},

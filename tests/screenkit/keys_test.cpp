@@ -58,14 +58,16 @@ INSTANTIATE_TEST_SUITE_P(Characters, KeyTable, ::testing::Values(
     KeyCase{"Utf8Accent", {{"\xC3\xA9"}}, {130}},
     KeyCase{"Utf8ThreeBytes", {{"\xE2\x96\x88\xE2\x82\xA7"}}, {219, 158}},
     KeyCase{"Utf8LookAlike", {{"\xCE\xBC"}}, {230}},
-    KeyCase{"Utf8WithoutCp437FormDropped", {{"x\xE2\x82\xAC\xF0\x9F\x98\x80y"}}, {'x', 'y'}},
+    KeyCase{"Utf8WithoutCp437FormIsNoGlyph", {{"x\xE2\x82\xAC\xD0\x96\xF0\x9F\x98\x80y"}},
+            {'x', key::kNoGlyph, key::kNoGlyph, key::kNoGlyph, 'y'}},
+    KeyCase{"FixtermsWithoutCp437Form", {{"\x1b[8364u"}}, {key::kNoGlyph}},
     KeyCase{"Utf8SplitAcrossReads", {{"\xC3", 10}, {"\xA9"}}, {130}},
     KeyCase{"Utf8TruncatedThenAscii", {{"\xC3" "a"}}, {'a'}},
     KeyCase{"Utf8TruncatedAtEnd", {{"a\xE2\x96"}}, {'a'}},
     KeyCase{"StrayContinuationBytes", {{"\x80\xBF" "b"}}, {'b'}},
     KeyCase{"OverlongAndSurrogate", {{"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80" "c"}}, {'c'}},
     KeyCase{"InvalidLeadBytes", {{"\xFF\xF8\xC1" "d"}}, {'d'}},
-    KeyCase{"Latin1Terminal", {{"\xE9\xA3"}}, {130, 156}, kLatin1}),
+    KeyCase{"Latin1Terminal", {{"\xE9\xA3\xA4"}}, {130, 156, key::kNoGlyph}, kLatin1}),
     PrintName);
 
 INSTANTIATE_TEST_SUITE_P(Escape, KeyTable, ::testing::Values(
@@ -144,6 +146,51 @@ INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
     KeyCase{"OverlongUnfinished", {{"\x1b[" + std::string(100, '2'), 200}, {"z"}}, {'z'}}),
     PrintName);
 
+constexpr int P(int c) { return key::pasted(c); }
+constexpr int kEnd = key::kPasteEnd;
+
+INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
+    KeyCase{"Text", {{"\x1b[200~ab \x1b[201~"}}, {P('a'), P('b'), P(' '), kEnd}},
+    KeyCase{"TypedKeysAroundIt", {{"x\x1b[200~a\x1b[201~\x1b[Ay"}}, {'x', P('a'), kEnd, -72, 'y'}},
+    KeyCase{"MarkersSplitAcrossReads", {{"\x1b[20", 5}, {"0~a\x1b", 5}, {"[201", 5}, {"~b"}}, {P('a'), kEnd, 'b'}},
+    KeyCase{"LineEndsAndControlsArePastedBytes", {{"\x1b[200~a\r\n\t\x03\x7f\x1b[201~"}},
+            {P('a'), P(13), P(13), P(9), P(3), P(127), kEnd}},
+    KeyCase{"SequencesInsideAreText", {{"\x1b[200~\x1b[A\x1bOP\x1b[20x\x1b[201~"}},
+            {P(27), P('['), P('A'), P(27), P('O'), P('P'), P(27), P('['), P('2'), P('0'), P('x'), kEnd}},
+    KeyCase{"Utf8AndNoGlyph", {{"\x1b[200~\xC3\xA9\xE2\x82\xAC\xC3", 5}, {"\xA9\x1b[201~"}},
+            {P(130), P(key::kNoGlyph), P(130), kEnd}},
+    KeyCase{"InvalidBytesDropped", {{"\x1b[200~\xFF" "a\xC3\x1b[201~"}}, {P('a'), kEnd}},
+    KeyCase{"EndAloneIsNoKey", {{"\x1b[201~x"}}, {'x'}},
+    KeyCase{"AltStartIsNoPaste", {{"\x1b\x1b[200~x"}}, {'x'}},
+    KeyCase{"PauseWithinAPasteKeepsIt", {{"\x1b[200~a", KeyDecoder::kPasteSilenceMs - 1}, {"y\x1b[201~z"}},
+            {P('a'), P('y'), kEnd, 'z'}},
+    KeyCase{"UnterminatedEndsAfterSilence", {{"\x1b[200~ab\x1b[2", KeyDecoder::kPasteSilenceMs}, {"y"}},
+            {P('a'), P('b'), kEnd, 'y'}},
+    KeyCase{"UnterminatedAtEndOfInput", {{"\x1b[200~ab"}}, {P('a'), P('b'), kEnd}}),
+    PrintName);
+
+TEST(KeyDecoder, PasteIsBoundedAndItsEndNeverLost) {
+    KeyDecoder d;
+    d.add("\x1b[200~" + std::string(5000, 'a') + "\x1b[201~b");
+    std::vector<int> keys;
+    while (d.has_key()) keys.push_back(d.take());
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(KeyDecoder::kMaxPasted) + 2);
+    EXPECT_EQ(keys[KeyDecoder::kMaxPasted - 1], key::pasted('a'));
+    EXPECT_EQ(keys[KeyDecoder::kMaxPasted], key::kPasteEnd);
+    EXPECT_EQ(keys.back(), 'b');
+
+    // With the queue full of keys, the end still takes the last place.
+    for (std::size_t i = 0; i < KeyDecoder::kMaxQueued; ++i) d.add('c');
+    d.add("\x1b[200~d\x1b[201~");
+    int last = 0, n = 0;
+    while (d.has_key()) {
+        last = d.take();
+        ++n;
+    }
+    EXPECT_EQ(n, static_cast<int>(KeyDecoder::kMaxQueued));
+    EXPECT_EQ(last, key::kPasteEnd);
+}
+
 TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
     KeyDecoder d;
     EXPECT_EQ(d.wait_ms(), -1);
@@ -202,7 +249,10 @@ TEST(KeyDecoder, RecoversFromRandomBytes) {
             if (i % 7 == 0) d.timeout(pause(random));
             while (d.has_key()) {
                 int k = d.take();
-                ASSERT_TRUE(k != 0 && k >= -165 && k <= 255) << k;
+                const int c = key::is_pasted(k) ? key::unpasted(k) : k;
+                ASSERT_TRUE(k == key::kPasteEnd || (c != 0 && c >= -165 && c <= key::kNoGlyph) ||
+                            (key::is_pasted(k) && c == 0))
+                    << k;
             }
         }
         d.timeout(1000);

@@ -44,6 +44,30 @@ TEST(Console, KeyOperations) {
     EXPECT_THROW(c.poll_key(), sk::ScriptEnd);
 }
 
+// A paste is no key to poll-key and its kin, so it answers no question; only
+// poll-key-or-paste sees it. A character with no CP437 form is a key everywhere.
+TEST(Console, PastesReachOnlyPollKeyOrPaste) {
+    using namespace sk::key;
+    sk::MemoryBackend b;
+    b.add_paste("y\x03");
+    b.add_keys({kNoGlyph});
+    b.add_paste("y");
+    b.add_keys({kNoGlyph});
+    b.add_paste("y");
+    b.add_keys({kNoGlyph, 'q'});
+    b.add_paste("ab");
+    sk::Console c(b);
+    EXPECT_EQ(c.wait_key(), kNoGlyph);  // the pasted y and Ctrl-C neither answer nor interrupt
+    EXPECT_EQ(c.poll_key_text(), "");
+    EXPECT_EQ(c.poll_key_text(), "");
+    EXPECT_EQ(c.poll_key_text(), std::string(1, '\0'));
+    EXPECT_EQ(c.wait_key_raw(), kNoGlyph);
+    EXPECT_EQ(c.wait_key_raw(), 'q');
+    EXPECT_EQ(c.poll_key_or_paste(), pasted('a'));
+    EXPECT_EQ(c.poll_key_or_paste(), pasted('b'));
+    EXPECT_EQ(c.poll_key_or_paste(), kPasteEnd);
+}
+
 TEST(Console, CtrlCAndSignalsInterrupt) {
     sk::MemoryBackend b{sk::key::kCtrlC};
     sk::Console c(b);
