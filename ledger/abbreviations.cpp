@@ -36,6 +36,38 @@ const char* closing_quote(const char* p, const char* end) {
     return q ? static_cast<const char*>(q) : end;
 }
 
+// The quote that closes a quoted record the data leaves open (one that began with a double
+// quote and never met another); reading it then gives the same text as before, and what
+// follows is a record of its own.
+std::string quote_left_open(DosInput& in) {
+    enum class At { start, unquoted, quoted } at = At::start;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
+        const char* p = w.data();
+        const char* const end = p + w.size();
+        while (p < end) {
+            if (at == At::start) {
+                if (*p == '"') at = At::quoted;
+                else if (*p != ' ' && !ends_record(*p)) at = At::unquoted;
+                ++p;
+            } else if (at == At::quoted) {
+                p = closing_quote(p, end);
+                if (p < end) {
+                    ++p;
+                    at = At::start;
+                }
+            } else {
+                p = record_end(p, end);
+                if (p < end) {
+                    ++p;
+                    at = At::start;
+                }
+            }
+        }
+        in.consume(w.size());
+    }
+    return at == At::quoted ? "\"" : "";
+}
+
 }  // namespace
 
 // Records are told apart by where they start: at the start of the data, after a comma or
@@ -151,7 +183,7 @@ IoResult define(const std::string& path, char letter, char code, std::string_vie
                 const KeepWaiting& keep_waiting) {
     const std::optional<std::string> line = definition_line(letter, code, text);
     if (!line) return {kCannotStore};
-    return append_text(path, *line, {}, keep_waiting);
+    return append_text(path, *line, AppendRule{{}, 0, quote_left_open}, keep_waiting);
 }
 
 }  // namespace ledger

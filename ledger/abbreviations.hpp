@@ -49,7 +49,9 @@ private:
 std::optional<std::string> definition_line(char letter, char code, std::string_view text);
 
 // Appends the definition at the end of the file's data (see append_text), or refuses it
-// with kCannotStore before anything is written. text must be file-safe (record.hpp).
+// with kCannotStore before anything is written. A quoted record the data leaves open (an
+// old definition with a comma and a quote, or an edit) gets its closing quote first, so
+// that the new record is read as one. text must be file-safe (record.hpp).
 IoResult define(const std::string& path, char letter, char code, std::string_view text,
                 const KeepWaiting& keep_waiting = {});
 

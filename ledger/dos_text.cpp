@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -50,9 +52,9 @@ std::string IoResult::message() const {
     switch (error) {
         case 0: return "ok";
         case kNotRegularFile: return "is not a regular file";
-        case kUnsafeLink: return "a link in a shared directory, made by someone else";
-        case kGaveUpWaiting: return "another program holds it; gave up waiting";
-        case kCannotStore: return "a text with both a comma and a double quote cannot be stored";
+        case kUnsafeLink: return "a link made by another user";
+        case kGaveUpWaiting: return "in use by another program; gave up";
+        case kCannotStore: return "text with both , and \" cannot be stored";
         case kOwnerNotKept: return "its owner could not be kept";
         default: return std::strerror(error);
     }
@@ -388,7 +390,9 @@ void sweep_replacements(const std::string& target) {
     if (d == nullptr) return;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
-        if (name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix) {
+        if (name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix &&
+            std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
             ::unlinkat(::dirfd(d), e->d_name, 0);
         }
     }
@@ -397,32 +401,49 @@ void sweep_replacements(const std::string& target) {
 
 // ---- appending ----
 
-IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
+IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
                      const KeepWaiting& keep_waiting) {
     Fd fd;
     struct stat st {};
     if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
 
-    // Where the data ends (the first end mark), the byte before it, and what follows it.
-    DosInput in(fd.get());
-    char before = '\n';
-    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
-        before = w.back();
-        in.consume(w.size());
+    std::string closing;
+    if (rule.closing) {
+        DosInput scan(fd.get());
+        closing = rule.closing(scan);
+        if (scan.read_error() != 0) return {scan.read_error()};
+        if (::lseek(fd.get(), 0, SEEK_SET) != 0) return errno_result();
     }
+
+    // Where the data ends (the first end mark), how many lines it has (counted as far as
+    // the rule needs), the byte before the end, and what follows it.
+    const std::uint64_t lines_before = rule.lines_before;
+    DosInput in(fd.get());
+    DosLineReader lines(in, 0);
+    std::string_view piece;
+    bool complete = false;
+    std::uint64_t count = 0;
+    while (count < lines_before && lines.next_piece(piece, complete)) count += complete ? 1 : 0;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) in.consume(w.size());
     if (in.read_error() != 0) return {in.read_error()};
     const std::uint64_t at = in.data_offset();
+    char before = '\n';
+    if (at > 0 && ::pread(fd.get(), &before, 1, static_cast<off_t>(at - 1)) != 1) return errno_result();
     // Text after the mark, or more marks and line ends than are worth keeping aside for
     // a failure, stay where they are, after the new line: a new file takes the old's place.
     const bool keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - at > kBlock;
 
-    std::string bytes(at == 0 ? first_lines : std::string_view());
+    std::string bytes(at == 0 ? rule.first_lines : std::string_view());
+    if (at > 0) bytes += closing;
+    if (at > 0 && !closing.empty()) before = closing.back();
     if (at > 0 && before != '\r' && before != '\n') bytes += "\r\n";
+    for (std::uint64_t n = count; at > 0 && n < lines_before; ++n) bytes += "\r\n";
     bytes += text;
 
     if (keep_tail) {
         const std::string real = real_path(path);
+        sweep_replacements(real);
         Replacement next;
         IoResult r = next.create(real);
         if (r.ok()) r = next.copy_from(fd.get(), 0, at);

@@ -53,7 +53,8 @@ IoResult copy_header(int fd, std::string_view year, Replacement& out) {
 
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
                        const KeepWaiting& keep_waiting) {
-    return append_text(path, record_line(fields), new_ledger_header(today), keep_waiting);
+    const std::string header = new_ledger_header(today);
+    return append_text(path, record_line(fields), AppendRule{header, kHeaderLines, {}}, keep_waiting);
 }
 
 IoResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting) {

@@ -15,7 +15,9 @@ namespace ledger {
 
 // Adds the record line at the end of the data, under the file's lock (see append_text). A
 // ledger that is missing, empty or empty up to its first end mark first gets the six header
-// lines of a new ledger with the year of today ("mm-dd-yyyy"). Synced before it returns.
+// lines of a new ledger with the year of today ("mm-dd-yyyy"); one of fewer than six lines
+// gets empty lines up to six, so that the record is where the readers find records.
+// Synced before it returns.
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
                        const KeepWaiting& keep_waiting = {});
 

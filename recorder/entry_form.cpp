@@ -114,7 +114,8 @@ void Form::show_failure(const std::string& text) {
 
 void Form::expand(char letter, std::string& answer) {
     const std::string code = answer;
-    LockWait wait(console_, settings_.colour_flag, settings_.abbreviations_file);
+    LockWait wait(console_, settings_.colour_flag, settings_.abbreviations_file,
+                  "Code " + sk::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
     ledger::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
     wait.done();
     if (!r.ok()) {
@@ -216,13 +217,13 @@ void Form::run(const std::string& notice) {
         if (key == ' ' || key == 'C' || key == 'Y' || key == 'a' || key == 'y') {
             blank(22, 1, 79);
             blank(23, 1, 79);
-            LockWait wait(console_, settings_.colour_flag, settings_.expense_file);
+            LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
+                          "Transaction NOT SAVED in " + settings_.expense_file);
             ledger::IoResult r = ledger::append_record(settings_.expense_file, fields, console_.today(),
                                                        wait.keep_waiting());
             wait.done();
             if (!r.ok()) {
-                show_failure(failure_text("Transaction", settings_.expense_file,
-                                          r.message()));
+                show_failure(failure_text("Transaction", settings_.expense_file, r.message()));
             }
             key = dialog(kAnotherQuestion, kYesKey, kNoKey);
             next = (key == ' ' || key == 'Y' || key == 'y') ? Next::again : Next::end_run;

@@ -43,8 +43,8 @@ std::string unreadable_text(const std::string& file, const ledger::IoResult& r) 
 }
 
 std::string hidden_lines_text(const std::string& file, std::uint64_t line) {
-    const std::string from = std::to_string(line);
-    return fitted(file, from.size() + 56) + ": lines from " + from + " on follow an end mark (Ctrl-Z): unread";
+    const std::string rest = ": lines from " + std::to_string(line) + " on follow an end mark (Ctrl-Z): unread";
+    return fitted(file, rest.size()) + rest;
 }
 
 std::string ledger_notice(const std::string& expense_file) {
@@ -60,11 +60,17 @@ std::string ledger_notice(const std::string& expense_file) {
 ledger::KeepWaiting LockWait::keep_waiting() {
     return [this] {
         if (!shown_) {
-            const std::string text = "Waiting for " + fitted(file_, 40) + ": in use elsewhere; Esc gives up";
+            const std::string rest = ": in use by another program; Esc gives up";
+            const std::string text = "Waiting for " + fitted(file_, 12 + rest.size()) + rest;
             show_notice(console_, flag_, text);
             shown_ = true;
         }
-        return console_.poll_key() != sk::key::kEscape;
+        try {
+            return console_.poll_key() != sk::key::kEscape;
+        } catch (const sk::Interrupted&) {
+            console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
+            throw;
+        }
     };
 }
 

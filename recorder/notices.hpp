@@ -33,19 +33,24 @@ std::string ledger_notice(const std::string& expense_file);
 
 // While another program holds the lock of file: says so on row 21 and reads the keyboard,
 // so that Escape gives up (the caller reports NOT SAVED) and Ctrl-C or a signal end the run
-// as anywhere else. done() blanks the row again if the notice was shown.
+// as anywhere else, with unfinished (say "Transaction NOT SAVED in purslog.dat") and the
+// reason left as the console's parting words. done() blanks the row again if the notice
+// was shown.
 class LockWait {
 public:
-    LockWait(sk::Console& console, int colour_flag, std::string file)
-        : console_(console), flag_(colour_flag), file_(std::move(file)) {}
+    LockWait(sk::Console& console, int colour_flag, std::string file, std::string unfinished)
+        : console_(console), flag_(colour_flag), file_(std::move(file)), unfinished_(std::move(unfinished)) {}
     ledger::KeepWaiting keep_waiting();
     void done();
 
 private:
     sk::Console& console_;
     int flag_;
-    std::string file_;
+    std::string file_, unfinished_;
     bool shown_ = false;
 };
+
+// What the parting words say about a file another program held until the run ended.
+constexpr const char* kEndedWhileWaiting = "the run ended while another program held it";
 
 }  // namespace recorder

@@ -20,7 +20,8 @@ void run(sk::Console& console, const std::string& command_tail) {
             list_expenses(console, settings.expense_file, settings.colour_flag);
             break;
         case Mode::new_year: {
-            LockWait wait(console, settings.colour_flag, settings.expense_file);
+            LockWait wait(console, settings.colour_flag, settings.expense_file,
+                          "New year NOT started, " + settings.expense_file + " unchanged");
             ledger::IoResult r = ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
             wait.done();
             std::string notice;

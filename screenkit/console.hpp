@@ -90,6 +90,11 @@ public:
 
     const Screen& screen() const { return screen_; }
 
+    // A line for standard error once the terminal is given back: what the run could not
+    // finish when Ctrl-C or a signal ended it midway (a record NOT SAVED).
+    void set_parting_words(std::string words) { parting_words_ = std::move(words); }
+    const std::string& parting_words() const { return parting_words_; }
+
 private:
     int read(int timeout_ms);
     // As read, with pasted characters and paste ends taken as no key.
@@ -97,6 +102,7 @@ private:
 
     Backend& backend_;
     Screen screen_;
+    std::string parting_words_;
     int pending_scan_ = 0;  // second half of an extended key for wait-key-raw
 };
 

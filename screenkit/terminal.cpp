@@ -563,6 +563,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     }
     int sig = 0;
     std::exception_ptr failure;
+    std::string parting_words;
     {
         Console console(*backend);
         try {
@@ -575,6 +576,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
         console.clear_screen();
         console.cursor_on();
         backend->show(console.screen());
+        parting_words = console.parting_words();
     }
     // The terminal goes back to its own modes, where Ctrl-C, Ctrl-\ and Ctrl-Z are
     // signals again, some time before the process is gone: a key typed in that moment
@@ -585,6 +587,7 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     for (int s : {SIGINT, SIGQUIT, SIGTSTP}) sigaddset(&keyboard, s);
     sigprocmask(SIG_BLOCK, &keyboard, nullptr);
     backend.reset();
+    if (!parting_words.empty()) std::fprintf(stderr, "%s: %s\n", program, parting_words.c_str());
     if (failure) std::rethrow_exception(failure);
     // Ctrl-C and SIGINT end the run as its own end does; every other signal, once the
     // terminal is restored, ends the process as it would have.

@@ -92,8 +92,11 @@ class Listing(unittest.TestCase):
 
                 t.send("Up")  # an extended key turns the page too
                 screen = t.wait_for(shown(lines[20]), row=4)
+                # After the last record the line the end mark hides is told, in the
+                # notice colours: header 6 lines and 25 records, so the mark is on line 32.
+                hidden = "  ledger/purslog.dat: lines from 32 on follow an end mark (Ctrl-Z): unread"
                 second = rows(TITLE % year(), HEADINGS, RULES, *[shown(l) for l in lines[20:]],
-                              *[""] * 15, PROMPT)
+                              hidden, *[""] * 14, PROMPT)
                 self.assertEqual(screen[:24], second, Terminal.dump(screen))
 
                 self.end(t, "x")

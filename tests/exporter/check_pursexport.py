@@ -8,8 +8,10 @@ import csv
 import io
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import unittest
 from collections import Counter
 from decimal import Decimal
@@ -65,6 +67,13 @@ def ledger_bytes(lines, end=b"\r\n"):
 
 
 GOOD_FILE = ledger_bytes([record_line(*t[0]) for t in TRANSACTIONS]) + b"\x1agarbage after the end mark\r\n"
+
+
+def hidden_warning(path):
+    """What pursexport says about the text after GOOD_FILE's end mark (exit status 0)."""
+    line = len(HEADER) + len(TRANSACTIONS) + 1
+    return ("pursexport: %s:%d: warning: the lines from here on follow an end mark (Ctrl-Z) and are not "
+            "exported\n" % (path, line)).encode()
 
 
 def run(args, data=None, cwd=None):
@@ -126,8 +135,9 @@ class TestCsv(Base):
         self.assertEqual(rows[1:], [list(want[:5]) for _, want in TRANSACTIONS])
 
     def test_fields_read_back(self):
-        result = self.export([self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export([path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         self.check_rows(result.stdout)
 
     def test_lf_only_lines_and_standard_input(self):
@@ -141,8 +151,9 @@ class TestCsv(Base):
 
 class Journal(Base):
     def journal(self):
-        result = self.export(["--format", "journal", self.write(GOOD_FILE)])
-        self.assertEqual(result.stderr, b"")
+        path = self.write(GOOD_FILE)
+        result = self.export(["--format", "journal", path])
+        self.assertEqual(result.stderr, hidden_warning(path))
         return result.stdout
 
     def tool(self, args, journal):
@@ -248,14 +259,39 @@ class TestBadLines(Base):
             self.assertEqual(result.stdout, b"")
             self.assertEqual(result.stderr.decode(), f"pursexport: {path}: {reason}\n")
 
+    def test_devices_and_sockets_are_refused_pipes_are_read(self):
+        # In the place of purslog.dat, through a link or directly: refused at once, never
+        # read for ever.
+        os.symlink("/dev/zero", os.path.join(self.dir.name, "purslog.dat"))
+        sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.addCleanup(sock.close)
+        sock.bind(os.path.join(self.dir.name, "socket.dat"))
+        for args, name in (([], "purslog.dat"), (["socket.dat"], "socket.dat")):
+            result = run(args, cwd=self.dir.name)
+            self.assertEqual(result.returncode, 1)
+            self.assertEqual(result.stdout, b"")
+            self.assertEqual(result.stderr.decode(), f"pursexport: {name}: is not a regular file\n")
+        # A pipe is read as it comes, as from `pursexport <(zcat purslog.dat.gz)`.
+        fifo = os.path.join(self.dir.name, "pipe.dat")
+        os.mkfifo(fifo)
+        writer = threading.Thread(target=lambda: open(fifo, "wb").write(GOOD_FILE))
+        writer.start()
+        result = run([fifo])
+        writer.join()
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stderr, hidden_warning(fifo))
+        self.assertEqual(result.stdout, run(["-"], GOOD_FILE).stdout)
+
     def test_failed_write_is_reported(self):
         if not os.path.exists("/dev/full"):
             self.skipTest("no /dev/full")
+        path = self.write(GOOD_FILE)
         with open("/dev/full", "wb") as full:
-            result = subprocess.run([PROGRAM, self.write(GOOD_FILE)], stdout=full, capture_output=False,
+            result = subprocess.run([PROGRAM, path], stdout=full, capture_output=False,
                                     stderr=subprocess.PIPE, timeout=60)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr.decode(), "pursexport: write error: No space left on device\n")
+        self.assertEqual(result.stderr.decode(),
+                         hidden_warning(path).decode() + "pursexport: write error: No space left on device\n")
 
 
 class TestCommandLine(Base):

@@ -244,7 +244,7 @@ class SaysWhatItCannotExport : public ::testing::TestWithParam<QuietCase> {};
 
 // Exit status 0 all the same: nothing was refused.
 TEST_P(SaysWhatItCannotExport, OnStandardError) {
-    const exporter::Outcome out = exporter::run_export(GetParam().data, options(false));
+    const exporter::Outcome out = exporter::run_export(GetParam().data, options(true));
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.messages, GetParam().messages);
 }
@@ -259,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "pursexport: purslog.dat:7: not a transaction: cut short: 8 characters, where a record line has 80\n"
                   "pursexport: purslog.dat:7: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
                   "not exported\n"
-                  "pursexport: purslog.dat: 1 line is not a transaction; nothing exported (--skip-bad leaves them out)\n"},
+                  "pursexport: purslog.dat: 1 line left out\n"
+                  "pursexport: purslog.dat: no transactions after the six header lines\n"},
         QuietCase{"only_marks_and_line_ends_after_the_mark", kHeader + kGood1 + "\x1a\r\n\x1a", ""},
         QuietCase{"everything_after_an_end_mark", "\x1a" + kHeader + kGood1,
                   "pursexport: purslog.dat:1: warning: the lines from here on follow an end mark (Ctrl-Z) and are "

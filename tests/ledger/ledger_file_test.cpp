@@ -57,6 +57,7 @@ const ledger::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner
                                      "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
 const std::string kLine =
     " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+const std::string kSix = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
 
 // ---- append ----
 
@@ -81,19 +82,24 @@ INSTANTIATE_TEST_SUITE_P(
     ExpenseFile, Append,
     ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header("03-05-1992") + kLine},
                       AppendCase{"EmptyFileGetsAHeader", ""s, ledger::new_ledger_header("03-05-1992") + kLine},
-                      AppendCase{"AfterCrLfBothStay", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n" + kLine},
-                      AppendCase{"OverAFinalEndMark", "h1\r\nh2\r\n\x1a"s, "h1\r\nh2\r\n" + kLine},
+                      AppendCase{"AfterCrLfBothStay", kSix, kSix + kLine},
+                      AppendCase{"OverAFinalEndMark", kSix + "\x1a", kSix + kLine},
                       AppendCase{"OnlyAnEndMarkIsANewLedger", "\x1a"s, ledger::new_ledger_header("03-05-1992") + kLine},
                       AppendCase{"ManyEndMarksAreANewLedger", std::string(1000, '\x1a'), ledger::new_ledger_header("03-05-1992") + kLine},
-                      AppendCase{"EveryClosingEndMark", "h\r\n\x1a\x1a\x1a"s, "h\r\n" + kLine},
+                      AppendCase{"EveryClosingEndMark", kSix + "\x1a\x1a\x1a", kSix + kLine},
                       // Only end marks and line ends after the first mark: nothing to keep.
-                      AppendCase{"AtTheFirstMarkBeforeLineEnds", "h\x1a\r\n\x1a\x1a"s, "h\r\n" + kLine},
+                      AppendCase{"AtTheFirstMarkBeforeLineEnds", kSix + "r\x1a\r\n\x1a\x1a", kSix + "r\r\n" + kLine},
                       // Text after a mark stays after it, and the record goes in where readers find it.
-                      AppendCase{"AtTheMarkBeforeHiddenText", "h1\r\nh2\r\n\x1ahidden\r\n"s, "h1\r\nh2\r\n" + kLine + "\x1ahidden\r\n"},
-                      AppendCase{"AtAMarkInsideALine", "h1\r\nh2\x1ahidden"s, "h1\r\nh2\r\n" + kLine + "\x1ahidden"},
+                      AppendCase{"AtTheMarkBeforeHiddenText", kSix + "\x1ahidden\r\n", kSix + kLine + "\x1ahidden\r\n"},
+                      AppendCase{"AtAMarkInsideALine", kSix + "r7\x1ahidden", kSix + "r7\r\n" + kLine + "\x1ahidden"},
                       AppendCase{"NewLedgerBeforeHiddenText", "\x1a\x1aold\r\n"s, ledger::new_ledger_header("03-05-1992") + kLine + "\x1a\x1aold\r\n"},
-                      AppendCase{"AfterALoneLf", "h1\n"s, "h1\n" + kLine},
-                      AppendCase{"AfterAnUnendedLineOnANewLine", "h1\r\nh2"s, "h1\r\nh2\r\n" + kLine}),
+                      AppendCase{"AfterALoneLf", kSix + "r7\n", kSix + "r7\n" + kLine},
+                      AppendCase{"AfterAnUnendedLineOnANewLine", kSix + "r7", kSix + "r7\r\n" + kLine},
+                      // Fewer than six lines: empty header lines up to six, so that the record is
+                      // read as one.
+                      AppendCase{"AfterTwoLinesFourEmptyOnes", "h1\r\nh2\r\n"s, "h1\r\nh2\r\n\r\n\r\n\r\n\r\n" + kLine},
+                      AppendCase{"AfterAnUnendedFifthLine", "1\r2\n3\r\n4\r\n5"s, "1\r2\n3\r\n4\r\n5\r\n\r\n" + kLine},
+                      AppendCase{"AfterOneLineBeforeHiddenText", "h1\x1a" "6\r\n"s, "h1\r\n\r\n\r\n\r\n\r\n\r\n" + kLine + "\x1a" "6\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
@@ -111,12 +117,12 @@ TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
 }
 
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
-    put(path_, "h\r\n");
+    put(path_, kSix);
     ledger::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
     ASSERT_TRUE(ledger::append_record(path_, f, "03-05-1992").ok());
-    EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n");
+    EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n");
     ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
-    EXPECT_EQ(bytes(path_), "h\r\n Ma    5 47.50a bit  emcat\r\n" + kLine);
+    EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n" + kLine);
 }
 
 TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
@@ -269,10 +275,12 @@ TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
 TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore);
     put(path_ + ".tmpAb12Cd", "half written");
-    put(path_ + ".tmp-kept-", "not ours: another length");
+    put(path_ + ".tmp-kept", "not ours: another length");
+    put(path_ + ".tmp-kept-", "not ours: letters that are never in our names");
     put((dir_ / "other.dat.tmpAb12Cd").string(), "another file's");
     ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
-    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept-"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept",
+                                                 "purslog.dat.tmp-kept-"}));
 }
 
 TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {

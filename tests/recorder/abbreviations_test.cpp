@@ -248,4 +248,45 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{",/a \"b\"", ""},
                       QuoteCase{"\"/a, b", ""}));
 
+// A file whose last record opens a quote that nothing closes (an earlier version wrote
+// "q/x,\"y" as it was typed; an editor can leave one): the quote is closed first, so that
+// the open record reads as before and every definition after it is found.
+struct OpenQuoteCase {
+    const char* name;
+    std::string file;
+    std::string open_text;  // what the open record's code gives, before and after
+    std::string closed;     // the file's bytes before the new record
+};
+
+class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<OpenQuoteCase> {};
+
+TEST_P(OpenQuote, IsClosedBeforeTheNextDefinition) {
+    const OpenQuoteCase& c = GetParam();
+    write(c.file);
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('i', "z/later"), "later");
+    EXPECT_EQ(bytes(), c.closed + "i z later\r\n" + c.file.substr(std::min(c.file.find('\x1a'), c.file.size())));
+    EXPECT_EQ(expand('i', "z"), "later");
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('c', "w/more"), "more");
+    EXPECT_EQ(expand('c', "w"), "more");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenQuote,
+    ::testing::Values(
+        OpenQuoteCase{"WrittenByAnOldVersion", "p q x,\"p y q\r\n", "q\r\n", "p q x,\"p y q\r\n\"\r\n"},
+        OpenQuoteCase{"NoLineEnd", "c c computer\r\n\"p y open", "open", "c c computer\r\n\"p y open\"\r\n"},
+        OpenQuoteCase{"BeforeAnEndMark", "\"p y a, b\x1a" "after\r\n", "a, b", "\"p y a, b\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Quoted records that are closed are left as they are.
+TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {
+    write("\"p a 1, 2\"\r\n\"p b 3\"");
+    EXPECT_EQ(expand('p', "c/4"), "4");
+    EXPECT_EQ(bytes(), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
+    EXPECT_EQ(expand('p', "b"), "3");
+    EXPECT_EQ(expand('p', "c"), "4");
+}
+
 }  // namespace

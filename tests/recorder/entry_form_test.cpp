@@ -1,6 +1,9 @@
 // The transaction form driven by scripted keys: screens, dialogs and the bytes it stores.
 #include "recorder/entry_form.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "ledger/ledger_file.hpp"
+#include "recorder/notices.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
 
@@ -256,6 +260,76 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
     const sk::Screen& accept = backend_.snapshots()[backend_.snapshots().size() - 2];
     EXPECT_NE(accept.row_text(21).find("Code q NOT SAVED in ..."), std::string::npos);
     EXPECT_EQ(expenses().substr(23, 27), pad("   Quartermaster", 27));
+}
+
+// The first form says what no reader will see: lines after an end mark, or a ledger that
+// is no regular file. The first record then goes in before the mark.
+TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
+    const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
+    write(settings_.expense_file, header + "r7\r\n\x1a" "hidden\r\n");
+    const std::string notice = recorder::ledger_notice(settings_.expense_file);
+    EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
+    EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
+    answers({"", "5", "x", "y", "z"});
+    backend_.add_keys({'y', 'n'});
+    sk::MemoryBackend* b = &backend_;
+    recorder::entry_mode(console_, settings_, notice);
+    EXPECT_EQ(b->snapshots().front().row_text(21), pad("  " + notice, 80));
+    EXPECT_EQ(b->snapshots().back().row_text(21), pad("  " + notice, 80));  // until the form is cleared
+    const std::string bytes = read(settings_.expense_file);
+    EXPECT_EQ(bytes.substr(0, header.size() + 4), header + "r7\r\n");
+    EXPECT_EQ(bytes.substr(bytes.size() - 9), "\x1a" "hidden\r\n");
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), recorder::hidden_lines_text(settings_.expense_file, 9));
+
+    fs::remove(settings_.expense_file);
+    ASSERT_EQ(::mkfifo(settings_.expense_file.c_str(), 0600), 0);  // nothing ever writes to it
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file),
+              recorder::unreadable_text(settings_.expense_file, {ledger::kNotRegularFile}));
+    fs::remove(settings_.expense_file);
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), "");
+}
+
+// Another program holds the ledger's lock: the form says so while it waits, Escape gives
+// up with NOT SAVED, and Ctrl-C ends the run with the same words left for standard error.
+class LockedLedger : public EntryForm {
+protected:
+    void SetUp() override {
+        EntryForm::SetUp();
+        write(settings_.expense_file, kBefore);
+        lock_ = ::open(settings_.expense_file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock_, LOCK_EX | LOCK_NB), 0);
+        answers({"", "5", "x", "y", "z"});
+    }
+    void TearDown() override {
+        ::close(lock_);
+        EntryForm::TearDown();
+    }
+    const std::string kBefore = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
+    int lock_ = -1;
+};
+
+TEST_F(LockedLedger, WaitingIsShownAndEscapeGivesUp) {
+    backend_.add_keys({'y', 0, 'q', kEscape, 'n'});  // 0: no key within the wait
+    EXPECT_TRUE(run());
+    const auto& shots = backend_.snapshots();
+    // The test directory's long name is cut from the left, so that the rest fits the row.
+    std::string waiting = shots[shots.size() - 3].row_text(21);
+    waiting.erase(waiting.find_last_not_of(' ') + 1);
+    EXPECT_EQ(waiting.substr(0, 17), "  Waiting for ...");
+    EXPECT_TRUE(waiting.ends_with("/purslog.dat: in use by another program; Esc gives up")) << waiting;
+    EXPECT_EQ(waiting.size(), 77u);
+    EXPECT_EQ(shots.back().row_text(22).substr(0, 24), "  Another transaction?  ");
+    EXPECT_EQ(shots.back().row_text(21),
+              pad("  " + recorder::failure_text("Transaction", settings_.expense_file, "in use by another program; gave up"), 80));
+    EXPECT_EQ(read(settings_.expense_file), kBefore);
+}
+
+TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
+    backend_.add_keys({'y', 0, sk::key::kCtrlC});
+    EXPECT_THROW(recorder::entry_mode(console_, settings_), sk::Interrupted);
+    EXPECT_EQ(console_.parting_words(), "Transaction NOT SAVED in " + settings_.expense_file +
+                                            ": the run ended while another program held it");
+    EXPECT_EQ(read(settings_.expense_file), kBefore);
 }
 
 TEST_F(EntryForm, RunEndsOnAClearedScreenWithTheCursorOn) {

@@ -1,4 +1,5 @@
 // Listing mode on the memory backend: the pages as screens, one literal per row.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "recorder/listing.hpp"
+#include "recorder/notices.hpp"
 #include "screenkit/memory_backend.hpp"
 
 // The largest single allocation while tracking is on: a line held whole would show here.
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
     Listing, NothingToList,
     ::testing::Values(EmptyCase{"SixHeaderLines", true, kHeader},
                       EmptyCase{"FewerThanSixLines", true, "head 1\r\nhead 2\r\n"},
-                      EmptyCase{"SixLinesThenEndMark", true, kHeader + "\x1a" + records(1, 3)},
+                      EmptyCase{"SixLinesThenEndMarks", true, kHeader + "\x1a\r\n\x1a"},
                       EmptyCase{"SixLinesWithoutFinalLineEnd", true, "1\r\n2\r\n3\r\n4\r\n5\r\n6"},
                       EmptyCase{"EmptyFile", true, ""},
                       EmptyCase{"MissingFile", false, ""}),
@@ -202,7 +204,8 @@ TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
     for (int row : {2, 3, 4, 24}) EXPECT_EQ(attributes(s, row), "") << row;
 }
 
-TEST_F(Listing, ByteTwentySixEndsTheData) {
+// What follows an end mark is read by nobody: the listing says so where it would be.
+TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
     put(kHeader + records(1, 2) + "\x1a" + records(3, 30));
     backend_.add_keys({'a'});
     list();
@@ -213,8 +216,31 @@ TEST_F(Listing, ByteTwentySixEndsTheData) {
     expected[2] = kRuleRow;
     expected[3] = "record 1";
     expected[4] = "record 2";
+    const std::string notice = "  " + recorder::hidden_lines_text(path_, 9);
+    EXPECT_NE(notice.find(": lines from 9 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
+    expected[5] = notice;
     expected[23] = kPromptRow;
     EXPECT_EQ(rows(shots()[0]), expected);
+    EXPECT_EQ(attributes(shots()[0], 6).substr(0, 3), "???");  // the failure colours, 4Fh
+
+    put(kHeader + "\x1a" + records(1, 3));  // no record line at all
+    sk::MemoryBackend keys{'a'};
+    keys.set_today("12-31-2024");
+    sk::Console console(keys);
+    recorder::list_expenses(console, path_, 1);
+    EXPECT_EQ(rows(keys.snapshots().at(0))[3], "  " + recorder::hidden_lines_text(path_, 7));
+}
+
+TEST_F(Listing, ALedgerThatIsNoRegularFileIsToldAtOnce) {
+    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);  // nothing ever writes to it
+    backend_.add_keys({'a'});
+    list();
+    ASSERT_EQ(shots().size(), 1u);
+    // The path is longer than the row: it is cut from the left, so that what is wrong shows.
+    const std::string row = rows(shots()[0])[3];
+    ASSERT_GT(path_.size(), 60u);
+    EXPECT_EQ(row, "  ..." + path_.substr(path_.size() - 50) + " is not a regular file");
+    EXPECT_LE(row.size(), 79u);
 }
 
 TEST_F(Listing, CrOnlyAndLfOnlyLinesEndLines) {
