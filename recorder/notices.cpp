@@ -11,6 +11,8 @@ namespace {
 constexpr sk::Colours kFailure{0, 7, 15, 4};
 constexpr sk::Colours kBlank{7, 0, 7, 0};
 constexpr std::size_t kRoom = 75;
+// How often a wait for another program's lock tries the lock again between keys.
+constexpr int kLockRetryMs = 100;
 
 // The file name cut from the left so that fixed more characters still fit on the row.
 std::string fitted(std::string file, std::size_t fixed) {
@@ -66,7 +68,7 @@ ledger::KeepWaiting LockWait::keep_waiting() {
             shown_ = true;
         }
         try {
-            return console_.poll_key() != sk::key::kEscape;
+            return console_.poll_key_for(kLockRetryMs) != sk::key::kEscape;
         } catch (const sk::Interrupted&) {
             console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
             throw;

@@ -27,6 +27,11 @@ int Console::poll_key() {
     return read_typed(kUntilAKey);
 }
 
+int Console::poll_key_for(int timeout_ms) {
+    if (pending_scan_ != 0) return poll_key();
+    return read_typed(timeout_ms < 0 ? 0 : timeout_ms);
+}
+
 int Console::poll_key_or_paste() {
     if (pending_scan_ != 0) return poll_key();
     return read(kUntilAKey);

@@ -73,6 +73,9 @@ public:
     // until one does (or a signal ends the run) rather than answering 0 again and again.
     // Pasted text is no key here (0 comes back): a paste answers no question.
     int poll_key();
+    // The next key's code, or 0 when none comes within timeout_ms: for a wait that must
+    // look again at something else now and then, such as another program's lock.
+    int poll_key_for(int timeout_ms);
     // poll-key for the one place that takes pasted text, an answer being typed: pasted
     // characters come as key::pasted(code), and key::kPasteEnd after each paste.
     int poll_key_or_paste();
