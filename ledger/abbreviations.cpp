@@ -116,13 +116,18 @@ bool RecordMatch::feed(std::string_view piece) {
                     state_ = State::start;
                     break;
                 }
-                // The common case, kept in one loop: unquoted records of other letters.
+                // The common case, kept in one loop: unquoted records of other letters, and
+                // of the letter with another code when the three characters are at hand.
                 for (;;) {
                     p = record_end(p, end);
                     if (p == end) return false;
                     do ++p;
                     while (p < end && ends_record(*p));
-                    if (p == end || *p == ' ' || *p == '"' || *p == letter_) break;
+                    if (p == end || *p == ' ' || *p == '"') break;
+                    if (*p == letter_) {
+                        if (end - p < 3 || ends_record(p[1]) || ends_record(p[2]) || p[2] == code_) break;
+                        p += 3;
+                    }
                 }
                 state_ = State::start;
                 break;
