@@ -60,6 +60,8 @@ constexpr int kAlsoTerminating[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALR
 };
 // Faults (and SIGSYS, SIGTRAP, which may be faults too) cannot wait for the next key.
 constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+// How long the terminal is given to read the bytes that put it back (see save_modes).
+constexpr useconds_t kLeavingGraceUs = 20000;
 
 void wake() {
     int saved = errno;
@@ -231,11 +233,18 @@ bool TerminalBackend::Impl::start(std::string& error) {
 }
 
 // The terminal's modes as they are, for every way out (the crash handler's copy too).
+// curses is to give back these modes with NOFLSH added: a Ctrl-C, Ctrl-\ or Ctrl-Z typed
+// just as the program leaves would otherwise make the terminal driver throw away what the
+// terminal has not yet read of the bytes that put it back (the main screen, the cursor).
+// The destructor takes NOFLSH off again once the terminal has had a moment to read them.
 void TerminalBackend::Impl::save_modes() {
     if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
         have_saved_ = true;
         g_saved_termios = saved_;
         g_have_termios = true;
+        struct termios leaving = saved_;
+        leaving.c_lflag |= NOFLSH;
+        tcsetattr(STDIN_FILENO, TCSANOW, &leaving);
     }
 }
 
@@ -345,13 +354,18 @@ void TerminalBackend::Impl::restore_handlers() {
 }
 
 TerminalBackend::Impl::~Impl() {
+    write_terminal(paste_off_);
     if (screen_ != nullptr) {
         curs_set(1);
         endwin();
         delscreen(screen_);
     }
-    write_terminal(paste_off_);
-    if (have_saved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    if (have_saved_) {
+        // The moment for the terminal to read the last bytes before NOFLSH goes (see
+        // save_modes); a key typed meanwhile is the terminal's, and cannot flush them.
+        if (screen_ != nullptr) ::usleep(kLeavingGraceUs);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    }
     g_reset_length = 0;
     g_have_termios = false;
     restore_handlers();

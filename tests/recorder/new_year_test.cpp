@@ -87,7 +87,7 @@ struct PaletteCase {
 
 class OtherYearNotice : public NewYearForm, public ::testing::WithParamInterface<PaletteCase> {};
 
-TEST_P(OtherYearNotice, OnTheFirstFormAndEntriesStillTaken) {
+TEST_P(OtherYearNotice, OnTheFirstFormEntriesTaken) {
     backend_.set_monochrome(GetParam().monochrome);
     write("purslog.dat", kLedger2026 + kDecember);
     answers({"", "3", "Baker", "Bread", "Food"});
@@ -124,7 +124,7 @@ struct QuietCase {
 
 class NoYearNotice : public NewYearForm, public ::testing::WithParamInterface<QuietCase> {};
 
-TEST_P(NoYearNotice, WhenTheYearIsThisOneOrUnknown) {
+TEST_P(NoYearNotice, WhenThisYearOrUnknown) {
     if (GetParam().ledger != nullptr) write("purslog.dat", GetParam().ledger);
     EXPECT_FALSE(run("", "01-02-2027"));
     EXPECT_EQ(first_form().row_text(21), pad("", 80));
