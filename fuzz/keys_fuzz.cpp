@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "screenkit/console.hpp"
+#include "screenkit/key_codes.hpp"
 
 // The held bytes and the queue are the decoder's own; the bounds on them are checked from
 // here.

@@ -22,6 +22,7 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kMaxReopens = 100;
 constexpr std::string_view kTempInfix = ".tmp";
 constexpr std::size_t kTempRandom = 6;
+constexpr int kMaxNewNames = 999;
 
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -341,7 +342,7 @@ IoResult Replacement::copy_from(int fd, std::uint64_t from, std::uint64_t to) {
     return {};
 }
 
-IoResult Replacement::commit(const struct stat* like, bool exclusive) {
+IoResult Replacement::prepare(const struct stat* like) {
     if (IoResult r = flush(); !r.ok()) return r;
     const int fd = fd_.get();
     if (like != nullptr) {
@@ -371,16 +372,42 @@ IoResult Replacement::commit(const struct stat* like, bool exclusive) {
             }
         }
     }
+    return {};
+}
+
+IoResult Replacement::finish(const std::string& placed) {
+    named_.clear();
+    if (::close(fd_.release()) != 0) return errno_result();
+    sync_directory(placed);
+    return {};
+}
+
+IoResult Replacement::commit(const struct stat* like, bool exclusive) {
+    if (IoResult r = prepare(like); !r.ok()) return r;
     if (exclusive) {
         if (::link(named_.c_str(), target_.c_str()) != 0) return errno_result();
         ::unlink(named_.c_str());
     } else if (::rename(named_.c_str(), target_.c_str()) != 0) {
         return errno_result();
     }
-    named_.clear();
-    if (::close(fd_.release()) != 0) return errno_result();
-    sync_directory(target_);
-    return {};
+    return finish(target_);
+}
+
+IoResult Replacement::commit_new(const struct stat* like, const std::function<std::string(int)>& name,
+                                 std::string& placed) {
+    placed = name(1);
+    if (IoResult r = prepare(like); !r.ok()) return r;
+    for (int n = 1; n <= kMaxNewNames; ++n) {
+        placed = name(n);
+        // link() never follows or replaces what is at the name, a dangling link included.
+        if (::link(named_.c_str(), placed.c_str()) == 0) {
+            ::unlink(named_.c_str());
+            return finish(placed);
+        }
+        if (errno != EEXIST) return errno_result();
+    }
+    placed = name(1);
+    return {EEXIST};
 }
 
 void sweep_replacements(const std::string& target) {

@@ -162,9 +162,15 @@ public:
     // Synced, given the owner, group and mode of like (when given, else the umask's mode),
     // and renamed over the target; with exclusive set, only put there when no file is.
     IoResult commit(const struct stat* like, bool exclusive = false);
+    // The same, but put beside the target as a new file under the first of name(1),
+    // name(2), ... that no file (nor link) has, never replacing one; placed gets that name.
+    IoResult commit_new(const struct stat* like, const std::function<std::string(int)>& name, std::string& placed);
 
 private:
     IoResult flush();
+    // Synced, owner, group and mode given, and a name beside the target ("NAME.tmpXXXXXX").
+    IoResult prepare(const struct stat* like);
+    IoResult finish(const std::string& placed);
 
     std::string target_, named_;
     Fd fd_;

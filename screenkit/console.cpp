@@ -27,11 +27,6 @@ int Console::poll_key() {
     return read_typed(kUntilAKey);
 }
 
-int Console::poll_key_for(int timeout_ms) {
-    if (pending_scan_ != 0) return poll_key();
-    return read_typed(timeout_ms < 0 ? 0 : timeout_ms);
-}
-
 int Console::poll_key_or_paste() {
     if (pending_scan_ != 0) return poll_key();
     return read(kUntilAKey);
@@ -56,6 +51,11 @@ int Console::wait_key_raw() {
     if (code > 0) return code;
     pending_scan_ = -code;
     return 0;
+}
+
+int Console::key_within(int timeout_ms) {
+    if (pending_scan_ != 0) return poll_key();
+    return read_typed(timeout_ms);
 }
 
 int Console::wait_key() {

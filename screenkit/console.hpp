@@ -6,35 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "key_codes.hpp"
 #include "screen.hpp"
 
 namespace sk {
-
-// Key codes as the PC gives them: 1-255 a CP437 character, minus the BIOS scan code for an
-// extended key, 0 for no key.
-namespace key {
-constexpr int kBackspace = 8;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kCtrlC = 3;
-constexpr int kUp = -72, kDown = -80, kLeft = -75, kRight = -77;
-constexpr int kHome = -71, kEnd = -79, kPgUp = -73, kPgDn = -81, kIns = -82, kDel = -83;
-constexpr int kF1 = -59;  // F1-F10 are -59..-68, F11 -133, F12 -134
-// What a backend returns when a terminating signal (SIGINT, SIGTERM, SIGHUP) arrived.
-constexpr int kSignalled = -100000;
-// A typed character that code page 437 has no form for (a Cyrillic letter, the euro
-// sign): a key like any other, but one no answer can store.
-constexpr int kNoGlyph = 256;
-// A character that came in a paste rather than from the keyboard: kPasted added to its
-// code (1-255 or kNoGlyph; a control byte of the paste keeps its own code, 0-31).
-// kPasteEnd follows the last character of every paste.
-constexpr int kPasted = 0x10000;
-constexpr int kPasteEnd = 0x20000;
-constexpr int pasted(int code) { return kPasted | code; }
-constexpr bool is_pasted(int code) { return code >= kPasted && code < kPasteEnd; }
-constexpr int unpasted(int code) { return code & ~kPasted; }
-}  // namespace key
 
 class Backend {
 public:
@@ -73,9 +48,6 @@ public:
     // until one does (or a signal ends the run) rather than answering 0 again and again.
     // Pasted text is no key here (0 comes back): a paste answers no question.
     int poll_key();
-    // The next key's code, or 0 when none comes within timeout_ms: for a wait that must
-    // look again at something else now and then, such as another program's lock.
-    int poll_key_for(int timeout_ms);
     // poll-key for the one place that takes pasted text, an answer being typed: pasted
     // characters come as key::pasted(code), and key::kPasteEnd after each paste.
     int poll_key_or_paste();
@@ -86,6 +58,9 @@ public:
     int wait_key_raw();
     // Calls poll-key until it gives a key.
     int wait_key();
+    // A key typed within timeout_ms, else 0: for a wait that has something else to look
+    // at meanwhile (a file another program holds locked). Pasted text is no key here.
+    int key_within(int timeout_ms);
 
     // Colour flag of the adapter test: 0 monochrome, 1 colour.
     int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }

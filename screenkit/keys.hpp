@@ -1,26 +1,18 @@
 // The keyboard decoder: turns the bytes a terminal sends (UTF-8 text, control bytes, the
 // escape sequences of xterm, rxvt, the Linux console, tmux and screen, bracketed pastes)
-// into PC key codes. Pure and clock-free: the terminal backend (terminal.cpp) feeds it
-// bytes and silences.
+// into PC key codes (key_codes.hpp). Pure and clock-free: the terminal backend
+// (terminal.cpp) feeds it bytes and silences.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
+#include "key_codes.hpp"
 
 namespace sk {
-
-namespace key {
-constexpr int kShiftTab = -15;
-constexpr int kF11 = -133, kF12 = -134;
-// F1-F12 as plain keys (n from 1 to 12).
-constexpr int function(int n) { return n <= 10 ? -(58 + n) : -(122 + n); }
-// Alt with a letter (either case), as the BIOS numbers it; 0 for anything else.
-int alt_letter(char letter);
-}  // namespace key
 
 class KeyDecoder {
 public:
@@ -62,20 +54,40 @@ public:
     int take();
 
 private:
+    // What decoding makes of the bytes at the front of what is held.
     struct Step {
-        bool need_more = false;
-        std::size_t used = 0;
+        enum class Outcome {
+            kWait,  // they may still become a key: more bytes or a silence must come first
+            kDrop,  // the first `used` bytes mean nothing here and go
+            kKeys,  // the first `used` bytes give keys[0] (and keys[1] when count is 2)
+        };
+        Outcome outcome = Outcome::kWait;
+        std::size_t used = 0;  // at least 1 unless waiting
         int keys[2] = {0, 0};
         int count = 0;
-        void emit(int k) {
-            if (k != 0) keys[count++] = k;
+
+        static Step wait() { return {}; }
+        static Step drop(std::size_t used) { return {Outcome::kDrop, used}; }
+        // A key code of 0 stands for none: with no key at all, the bytes are dropped.
+        static Step give(std::size_t used, int key, int second = 0) {
+            Step s = drop(used);
+            for (int k : {key, second}) {
+                if (k != 0) s.keys[s.count++] = k;
+            }
+            if (s.count > 0) s.outcome = Outcome::kKeys;
+            return s;
         }
     };
 
     Step step(std::string_view b, bool flush) const;
     Step text(std::string_view b, bool flush) const;
     Step sequence(std::string_view b, bool flush, bool alt) const;
+    static Step intro_alone(std::string_view b, bool alt);
+    static Step wait_or_drop(std::string_view b, bool flush);
+    static Step linux_function_key(std::string_view b, bool flush, bool alt);
+    Step parameters_and_final(std::string_view b, bool flush, bool alt) const;
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
+    int decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
     void run(bool flush);
     bool paste_step();

@@ -9,13 +9,12 @@ terminal's own modes, typed just as the program leaves, do not end it differentl
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
 from ledger_model import ABBREVIATIONS, HEADER, Form, record
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 
@@ -145,21 +144,13 @@ class Signals(unittest.TestCase):
                     with Terminal(80, 25, name="signals") as t:
                         t.start(PURSLOG, cwd=self.dir)
                         Form(t).answers(["", "", "", "", ""])
-                        ending = send_async(t, "x")  # not a key of the accept dialog
+                        ending = t.send_async("x")  # not a key of the accept dialog
                         time.sleep(delay)
                         t.send(key)
                         ending.wait()
                         self.assertEqual(t.wait_exit(), 0)
                         t.assert_sane()
                     self.assertEqual(self.read("purslog.dat"), HEADER)
-
-
-def send_async(t, *keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 if __name__ == "__main__":

@@ -89,7 +89,8 @@ if command -v lintian >/dev/null; then
         cat "$scratch/lintian.log"
     fi
 else
-    echo "lintian is not installed: the package's lint is not checked"
+    problem "lintian is not installed: the package's lint is not checked;" \
+            "scripts/deps tests installs it, or leave the package tests out with ctest -LE package"
 fi
 
 exit "$fail"

@@ -7,8 +7,9 @@ set -uo pipefail
 source=$1
 for tool in cpack dpkg-deb; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: the Debian package cannot be built here"
-        exit 77
+        echo "FAIL: $tool is not installed: the Debian package cannot be built here;" \
+             "scripts/deps tests installs it, or leave the package tests out with ctest -LE package"
+        exit 1
     fi
 done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/purslog-reproducible.XXXXXX")

@@ -215,7 +215,7 @@ void PrintTo(const QuoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"
 
 class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterface<QuoteCase> {};
 
-TEST_P(CommasAndQuotes, ReadBackAsTypedAndLeaveLaterCodesWorking) {
+TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     const QuoteCase& c = GetParam();
     write(kExample);
     std::string answer = c.typed;
@@ -246,7 +246,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{",/comma code", "\"p , comma code\"\r\n"},
                       QuoteCase{"\"/quote code", "p \" quote code\r\n"},
                       QuoteCase{",/a \"b\"", ""},
-                      QuoteCase{"\"/a, b", ""}));
+                      QuoteCase{"\"/a, b", ""}),
+    purs_test::case_names([](const QuoteCase& c) { return c.typed; }));
 
 // A file whose last record opens a quote that nothing closes (an earlier version wrote
 // "q/x,\"y" as it was typed; an editor can leave one): the quote is closed first, so that
@@ -260,7 +261,7 @@ struct OpenQuoteCase {
 
 class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<OpenQuoteCase> {};
 
-TEST_P(OpenQuote, IsClosedBeforeTheNextDefinition) {
+TEST_P(OpenQuote, ClosedBeforeTheNextDefinition) {
     const OpenQuoteCase& c = GetParam();
     write(c.file);
     EXPECT_EQ(expand('p', "y"), c.open_text);

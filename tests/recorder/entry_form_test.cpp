@@ -177,7 +177,9 @@ TEST_P(Dialogs, KeysOfTheThreeDialogs) {
     bool ended = run();
     EXPECT_EQ(!ended, c.asks_again);
     EXPECT_EQ(fs::exists(settings_.expense_file), c.written);
-    if (c.asks_again) EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    if (c.asks_again) {
+        EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,7 +269,7 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
 TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
     write(settings_.expense_file, header + "r7\r\n\x1a" "hidden\r\n");
-    const std::string notice = recorder::ledger_notice(settings_.expense_file);
+    const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today());
     EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
     EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
     answers({"", "5", "x", "y", "z"});
@@ -279,14 +281,14 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     const std::string bytes = read(settings_.expense_file);
     EXPECT_EQ(bytes.substr(0, header.size() + 4), header + "r7\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 9), "\x1a" "hidden\r\n");
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), recorder::hidden_lines_text(settings_.expense_file, 9));
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), recorder::hidden_lines_text(settings_.expense_file, 9));
 
     fs::remove(settings_.expense_file);
     ASSERT_EQ(::mkfifo(settings_.expense_file.c_str(), 0600), 0);  // nothing ever writes to it
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file),
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()),
               recorder::unreadable_text(settings_.expense_file, {ledger::kNotRegularFile}));
     fs::remove(settings_.expense_file);
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), "");
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), "");
 }
 
 // Another program holds the ledger's lock: the form says so while it waits, Escape gives
