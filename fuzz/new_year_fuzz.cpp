@@ -1,7 +1,8 @@
 // ledger::start_new_year on whatever the ledger held: the file must become exactly its six
 // header lines as the reader takes them (missing ones empty), each ended by CR LF, with
 // the year of today written over characters 18 to 21 of the first as far as it reaches; a
-// missing ledger becomes a new one. Its mode stays; the temporary files of an earlier run
+// missing ledger becomes a new one. The old content is kept whole in a new file beside it
+// (when there was any). Its mode stays; the temporary files of an earlier run
 // that was killed are swept away (beside a missing ledger by the next new year) and no new
 // one is left; a record appended then is the first record line, and the next new year
 // gives the same six lines.
@@ -41,9 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
     if (raw[0] & 4) fuzz::write_file(path + ".tmpAb12Cd", "half of a killed run's rewrite");
 
-    const ledger::IoResult r = ledger::start_new_year(path, today);
-    FUZZ_CHECK(r.ok(), "the new year failed: " + r.message());
+    const ledger::NewYearResult r = ledger::start_new_year(path, today);
+    FUZZ_CHECK(r.ok(), "the new year failed: " + r.result.message());
     const std::string after = fuzz::read_file(path);
+    if (!r.archive.empty()) {
+        FUZZ_CHECK(mode != 1 && fuzz::read_file(r.archive) == before, "last year's copy is not the old ledger");
+        fuzz::remove_file(r.archive);
+    }
 
     std::string want;
     if (mode == 1) {
@@ -74,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     FUZZ_CHECK(!reader.next(line), "more than one record after the new year");
 
     // The next new year gives the same six lines again.
-    FUZZ_CHECK(ledger::start_new_year(path, today).ok(), "the second new year failed");
+    const ledger::NewYearResult second = ledger::start_new_year(path, today);
+    FUZZ_CHECK(second.ok(), "the second new year failed");
+    if (!second.archive.empty()) fuzz::remove_file(second.archive);
     FUZZ_CHECK(fuzz::read_file(path) == want, "the second new year gave " + fuzz::show(fuzz::read_file(path).substr(0, 300)));
     left = fuzz::other_files(fuzz::scratch_dir(), "purslog.dat");
     FUZZ_CHECK(left.empty(), "left after the second new year: " + (left.empty() ? std::string() : left.front()));

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -60,6 +61,8 @@ constexpr int kAlsoTerminating[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALR
 };
 // Faults (and SIGSYS, SIGTRAP, which may be faults too) cannot wait for the next key.
 constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
+// How long the terminal is given to read the bytes that put it back (see save_modes).
+constexpr useconds_t kLeavingGraceUs = 20000;
 
 void wake() {
     int saved = errno;
@@ -122,10 +125,15 @@ std::pair<std::string, std::string> bracketed_paste(const char* term) {
     return {"", ""};
 }
 
+// Straight to the terminal, as curses writes: standard output's buffer is never needed.
 void write_terminal(const std::string& text) {
-    if (text.empty()) return;
-    std::fputs(text.c_str(), stdout);
-    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 std::int64_t now_ms() {
@@ -172,6 +180,7 @@ private:
     void show_cursor(const Screen& screen, int offset, int last_row);
     void park_cursor(int offset, int last_row, const Screen& screen);
     void put(int y, int x, const Cell& cell);
+    void use_pair(short pair);
     bool fill_decoder();
     bool counts(int code) const;
     int sleep_ms(bool unlimited, std::int64_t deadline) const;
@@ -184,6 +193,11 @@ private:
     struct termios saved_ {};
     bool have_saved_ = false;
     std::vector<std::pair<int, struct sigaction>> old_actions_;
+    // The colour pairs of the mode, each given to curses when a cell first shows it: a
+    // screen uses a dozen of them, and curses takes a while over each one it is given.
+    static constexpr std::size_t kPairs = 129;
+    std::array<ColourPair, kPairs> pairs_{};
+    std::bitset<kPairs> pair_known_, pair_given_;
     bool handlers_ = false;
 
     // What the terminal shows now, so that only changed cells are sent.
@@ -231,11 +245,18 @@ bool TerminalBackend::Impl::start(std::string& error) {
 }
 
 // The terminal's modes as they are, for every way out (the crash handler's copy too).
+// curses is to give back these modes with NOFLSH added: a Ctrl-C, Ctrl-\ or Ctrl-Z typed
+// just as the program leaves would otherwise make the terminal driver throw away what the
+// terminal has not yet read of the bytes that put it back (the main screen, the cursor).
+// The destructor takes NOFLSH off again once the terminal has had a moment to read them.
 void TerminalBackend::Impl::save_modes() {
     if (tcgetattr(STDIN_FILENO, &saved_) == 0) {
         have_saved_ = true;
         g_saved_termios = saved_;
         g_have_termios = true;
+        struct termios leaving = saved_;
+        leaving.c_lflag |= NOFLSH;
+        tcsetattr(STDIN_FILENO, TCSANOW, &leaving);
     }
 }
 
@@ -289,7 +310,14 @@ void TerminalBackend::Impl::set_up_colours() {
     // Every cell is drawn with a pair of its own there, so pair 0 may be the terminal's
     // default colours, the cheapest for curses to reset to.
     if (mode == ColourMode::k256) use_default_colors();
-    for (const ColourPair& p : colour_pairs(mode)) init_pair(p.pair, p.fg, p.bg);
+    // Each pair goes to curses when a cell first shows it (use_pair), not all before the
+    // first screen.
+    for (const ColourPair& p : colour_pairs(mode)) {
+        const auto n = static_cast<std::size_t>(p.pair);
+        if (n >= kPairs) continue;
+        pairs_[n] = p;
+        pair_known_.set(n);
+    }
 }
 
 // Bracketed paste on where the terminal has it, and the string the crash handler writes
@@ -309,31 +337,38 @@ void TerminalBackend::Impl::install_handlers() {
     stack.ss_size = sizeof g_alt_stack;
     sigaltstack(&stack, nullptr);
 
-    auto install = [this](int sig, void (*handler)(int), int flags) {
+    // One call a signal: each handler goes in with the old action read back. For a signal
+    // the program was started with ignored, the ignoring is put back at once; the signals
+    // are held meanwhile, and one that came in between is dropped as it would have been.
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    old_actions_.reserve(64);
+    auto install = [this](int sig, void (*handler)(int), int flags, bool unless_ignored) {
         struct sigaction action {};
         action.sa_handler = handler;
         action.sa_flags = flags;
         sigemptyset(&action.sa_mask);
         struct sigaction old {};
-        sigaction(sig, &action, &old);
+        if (sigaction(sig, &action, &old) != 0) return;
+        if (unless_ignored && old.sa_handler == SIG_IGN) {
+            sigaction(sig, &old, nullptr);
+            return;
+        }
         old_actions_.emplace_back(sig, old);
     };
     // SA_RESTART: a signal that comes while the screen is being put back (a Ctrl-C typed as
     // the program leaves) must not cut a write short. The wait for keys is poll(), which a
     // signal always interrupts, and the handler wakes it besides.
-    for (int sig : kTerminating) install(sig, on_terminate, SA_RESTART);
-    auto install_unless_ignored = [&](int sig) {
-        struct sigaction current {};
-        if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
-            install(sig, on_terminate, SA_RESTART);
-    };
-    for (int sig : kAlsoTerminating) install_unless_ignored(sig);
-    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install_unless_ignored(sig);
-    install(SIGWINCH, on_resize, SA_RESTART);
-    for (int sig : kCrashes) install(sig, on_crash, SA_ONSTACK | SA_NODEFER | SA_RESETHAND);
+    for (int sig : kTerminating) install(sig, on_terminate, SA_RESTART, false);
+    for (int sig : kAlsoTerminating) install(sig, on_terminate, SA_RESTART, true);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_terminate, SA_RESTART, true);
+    install(SIGWINCH, on_resize, SA_RESTART, false);
+    for (int sig : kCrashes) install(sig, on_crash, SA_ONSTACK | SA_NODEFER | SA_RESETHAND, false);
     // A file size limit or a closed pipe makes a write fail instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     handlers_ = true;
 }
 
@@ -345,13 +380,18 @@ void TerminalBackend::Impl::restore_handlers() {
 }
 
 TerminalBackend::Impl::~Impl() {
+    write_terminal(paste_off_);
     if (screen_ != nullptr) {
         curs_set(1);
         endwin();
         delscreen(screen_);
     }
-    write_terminal(paste_off_);
-    if (have_saved_) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    if (have_saved_) {
+        // The moment for the terminal to read the last bytes before NOFLSH goes (see
+        // save_modes); a key typed meanwhile is the terminal's, and cannot flush them.
+        if (screen_ != nullptr) ::usleep(kLeavingGraceUs);
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_);
+    }
     g_reset_length = 0;
     g_have_termios = false;
     restore_handlers();
@@ -413,8 +453,16 @@ void TerminalBackend::Impl::show_notice() {
     notice_shown_ = true;
 }
 
+void TerminalBackend::Impl::use_pair(short pair) {
+    const auto n = static_cast<std::size_t>(pair);
+    if (n >= kPairs || pair_given_.test(n) || !pair_known_.test(n)) return;
+    init_pair(pairs_[n].pair, pairs_[n].fg, pairs_[n].bg);
+    pair_given_.set(n);
+}
+
 void TerminalBackend::Impl::put(int y, int x, const Cell& cell) {
     CellStyle style = cell_style(cell.attr, mode);
+    use_pair(style.pair);
     attr_t attrs = A_NORMAL;
     std::uint8_t ch = cell.ch;
     if (style.invisible) {

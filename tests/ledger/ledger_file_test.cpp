@@ -165,7 +165,7 @@ struct NewYearCase {
 
 class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
 
-TEST_P(NewYear, KeepsTheHeaderAndLastYear) {
+TEST_P(NewYear, KeepsHeaderAndLastYear) {
     const NewYearCase& c = GetParam();
     if (c.before) put(path_, *c.before);
     ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
@@ -184,7 +184,7 @@ TEST_P(NewYear, KeepsTheHeaderAndLastYear) {
 const std::string kFiveMore = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    ExpenseFile, NewYear,
+    Ledger, NewYear,
     ::testing::Values(
         // 30 characters: the year at 18 to 21, the rest kept.
         NewYearCase{"ThirtyCharacters", "Cash expenses of 1991, private\r\n" + kFiveMore + " Mar   5    1.00\r\n",

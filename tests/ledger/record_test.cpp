@@ -207,7 +207,7 @@ TEST(RecordLine, BytesThatBreakLinesBecomeBlanks) {
               " Ma    5 47.50a bit  emcat\r\n");
 }
 
-TEST(Header, TheYearGoesIntoCharacters18To21WhereverThePiecesOfTheLineFall) {
+TEST(Header, YearGoesInto18To21WhereverThePiecesFall) {
     const std::string line = "Cash expenses of 1991, private";
     for (std::size_t cut = 0; cut <= line.size(); ++cut) {
         std::string a = line.substr(0, cut), b = line.substr(cut);

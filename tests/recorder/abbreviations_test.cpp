@@ -215,7 +215,7 @@ void PrintTo(const QuoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"
 
 class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterface<QuoteCase> {};
 
-TEST_P(CommasAndQuotes, ReadBackAsTypedAndLeaveLaterCodesWorking) {
+TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     const QuoteCase& c = GetParam();
     write(kExample);
     std::string answer = c.typed;
@@ -261,7 +261,7 @@ struct OpenQuoteCase {
 
 class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<OpenQuoteCase> {};
 
-TEST_P(OpenQuote, IsClosedBeforeTheNextDefinition) {
+TEST_P(OpenQuote, ClosedBeforeTheNextDefinition) {
     const OpenQuoteCase& c = GetParam();
     write(c.file);
     EXPECT_EQ(expand('p', "y"), c.open_text);

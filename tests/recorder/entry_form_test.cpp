@@ -124,7 +124,7 @@ protected:
     }
 };
 
-TEST_P(FormScreens, WholeTransactionIsShownStoredAndTheFormCleared) {
+TEST_P(FormScreens, WholeTransactionShownStoredCleared) {
     answers({"", "47.5", "p", "s", "o"});
     backend_.add_keys({'y', ' '});
     EXPECT_FALSE(run());

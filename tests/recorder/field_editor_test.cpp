@@ -322,7 +322,7 @@ TEST_F(FieldEditor, CharacterWithoutCp437FormIsNotTakenAndTheUserSeesIt) {
     EXPECT_EQ(cells(screen(), 7, 37, last), std::string(notice.size(), ' '));
 }
 
-TEST_F(FieldEditor, PastedCharacterWithoutCp437FormStopsThePasteWithTheNotice) {
+TEST_F(FieldEditor, PastedNoGlyphCharacterStopsThePasteWithNotice) {
     Entry e = edit({pasted('a'), pasted(kNoGlyph), pasted('b'), kPasteEnd, 'c', kEnter});
     EXPECT_EQ(e.answer, "ac");
     const auto& before = keys.snapshots();

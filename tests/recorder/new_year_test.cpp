@@ -93,7 +93,7 @@ class OtherYearNotice : public NewYearForm, public ::testing::WithParamInterface
 
 // The first form, kept as screens/other_year_PALETTE.txt: the notice on row 21 in the
 // failure colours, the text with two blanks either side.
-TEST_P(OtherYearNotice, OnTheFirstFormAndEntriesStillTaken) {
+TEST_P(OtherYearNotice, OnTheFirstFormEntriesTaken) {
     backend_.set_monochrome(GetParam().monochrome);
     write("purslog.dat", kLedger2026 + kDecember);
     answers({"", "3", "Baker", "Bread", "Food"});
@@ -120,7 +120,7 @@ struct QuietCase {
 
 class NoYearNotice : public NewYearForm, public ::testing::WithParamInterface<QuietCase> {};
 
-TEST_P(NoYearNotice, WhenTheYearIsThisOneOrUnknown) {
+TEST_P(NoYearNotice, WhenThisYearOrUnknown) {
     if (GetParam().ledger != nullptr) write("purslog.dat", GetParam().ledger);
     EXPECT_FALSE(run("", "01-02-2027"));
     EXPECT_EQ(shown(first_form(), 21), "");
