@@ -1,14 +1,22 @@
-// Look-up time in the abbreviations file: every look-up reads the file from its start, so
-// the cost grows with the file. Measured with 100 and 100,000 records, for a code that is
-// the last record and for a code that is missing (both read the whole file).
+// The abbreviation look-up on a 100,000-line purslog.brf beside its limit, measured in the
+// same run: a plain read of the file in 64 KiB blocks with a memchr scan for the line ends.
+// Every look-up reads the file from its start, so both read the whole file when the code
+// is on the last line or missing. Rounds take the two in turns, so that a busy moment of
+// the machine falls on both alike; the medians and their ratio are printed.
+//
+//     abbreviations_bench [ROUNDS]
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "recorder/abbreviations.hpp"
 
@@ -16,8 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A file of n item records, "i" and a code that is never "z", then one "p z" record.
-std::string make_file(long n) {
+constexpr long kLines = 100000;
+
+std::string work_directory() {
     static std::string dir;
     if (dir.empty()) {
         std::string pattern = (fs::temp_directory_path() / "brfbench.XXXXXX").string();
@@ -25,58 +34,95 @@ std::string make_file(long n) {
         dir = pattern;
         std::atexit([] { fs::remove_all(dir); });
     }
-    std::string path = dir + "/purslog" + std::to_string(n) + ".brf";
-    if (!fs::exists(path)) {
-        std::ofstream out(path, std::ios::binary);
-        const std::string codes = "abcdefghijklmnopqrstuvwxy0123456789";
-        for (long i = 0; i + 1 < n; ++i) {
-            out << "i " << codes[static_cast<std::size_t>(i) % codes.size()] << " Item number " << i << "\r\n";
-        }
-        out << "p z Zoo Supplies\r\n";
+    return dir;
+}
+
+// kLines - 1 records of the given field letters in turn, codes never "z", then "p z Zoo
+// Supplies" on the last line.
+std::string make_file(const std::string& name, const std::string& letters) {
+    const std::string path = work_directory() + "/" + name + ".brf";
+    std::ofstream out(path, std::ios::binary);
+    const std::string codes = "abcdefghijklmnopqrstuvwxy0123456789";
+    for (long i = 0; i + 1 < kLines; ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        out << letters[n % letters.size()] << ' ' << codes[n % codes.size()] << " Item number " << i << "\r\n";
     }
+    out << "p z Zoo Supplies\r\n";
     return path;
 }
 
-// One look-up; aborts when the answer is not what the file says, so a broken reader
-// cannot pass for a fast one.
-void look_up(const std::string& path, char code, const char* expected) {
+// The limit: the file read in 64 KiB blocks, its line ends found with memchr. Gives the
+// number of lines, which the caller checks, so that the scan cannot be left out.
+long memchr_scan(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    static char buffer[65536];
+    long lines = 0;
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        const char* p = buffer;
+        const char* end = buffer + n;
+        while (const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+            ++lines;
+            p = static_cast<const char*>(nl) + 1;
+        }
+    }
+    ::close(fd);
+    return lines;
+}
+
+// One look-up as the entry form makes it; aborts when the answer is not what the file
+// says, so that a broken reader cannot pass for a fast one.
+void look_up(const std::string& path, char letter, char code, const char* expected) {
     std::string answer(1, code);
-    recorder::expand_abbreviation('p', answer, path);
-    if (answer != expected) std::abort();
-}
-
-}  // namespace
-
-#if __has_include(<benchmark/benchmark.h>)
-#include <benchmark/benchmark.h>
-
-static void BM_LookUpLastRecord(benchmark::State& state) {
-    const std::string path = make_file(state.range(0));
-    for (auto _ : state) look_up(path, 'z', "Zoo Supplies");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(path)));
-}
-static void BM_LookUpMissingCode(benchmark::State& state) {
-    const std::string path = make_file(state.range(0));
-    for (auto _ : state) look_up(path, 'q', "q");
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(fs::file_size(path)));
-}
-BENCHMARK(BM_LookUpLastRecord)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LookUpMissingCode)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
-
-#else
-
-int main() {
-    for (long n : {100L, 100000L}) {
-        const std::string path = make_file(n);
-        const int rounds = n > 1000 ? 50 : 5000;
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < rounds; ++i) look_up(path, 'z', "Zoo Supplies");
-        std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::printf("%7ld records: %.4f ms per look-up (%d look-ups)\n", n, took.count() / rounds, rounds);
+    recorder::expand_abbreviation(letter, answer, path);
+    if (answer != expected) {
+        std::fprintf(stderr, "abbreviations_bench: look-up of %c %c gave \"%s\"\n", letter, code, answer.c_str());
+        std::abort();
     }
 }
 
-#endif
+template <typename F>
+double milliseconds(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Case {
+    const char* what;
+    std::string path;
+    char letter, code;
+    const char* expected;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 101;
+    const std::string items = make_file("items", "i");
+    const std::string mixed = make_file("mixed", "pic");
+    const Case cases[] = {
+        {"code on the last line", items, 'p', 'z', "Zoo Supplies"},
+        {"code missing", items, 'p', 'q', "q"},
+        {"p, i, c lines, last line", mixed, 'p', 'z', "Zoo Supplies"},
+    };
+    std::printf("abbreviation look-up in a %ld-line file (%.1f MB) against a 64 KiB read + memchr scan,\n"
+                "median of %d rounds taken in turns (ms):\n",
+                kLines, static_cast<double>(fs::file_size(items)) / 1e6, rounds);
+    for (const Case& c : cases) {
+        std::vector<double> ours, limit;
+        for (int i = 0; i < rounds; ++i) {
+            ours.push_back(milliseconds([&] { look_up(c.path, c.letter, c.code, c.expected); }));
+            limit.push_back(milliseconds([&] {
+                if (memchr_scan(c.path) != kLines) std::abort();
+            }));
+        }
+        const double a = median(ours), b = median(limit);
+        std::printf("  %-28s %8.3f ms | memchr scan %.3f ms: ratio %.2f\n", c.what, a, b, a / b);
+    }
+}

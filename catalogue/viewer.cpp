@@ -17,28 +17,35 @@ constexpr int kFirstPanelRow = 8;  // page 1: panel on row 8, lines on rows 9 to
 constexpr int kPageLines = 16;
 constexpr int kPanelRow = 3;       // later pages: panel on row 3, lines on rows 4 to 19
 constexpr int kPagePanelEndRow = 20;
+constexpr int kBelowLastLine = 3;  // the last page's frame bottom: a blank panel row and a side row between
 constexpr int kPromptRow = 24;
 
-// Colours, (mono fg, mono bg / colour fg, colour bg), one table per screen.
-struct TitleScreenColours {
-    sk::Colours title{15, 0, 14, 4};
-    sk::Colours credit{7, 0, 10, 0};
+// Colours (mono fg, mono bg / colour fg, colour bg) and fixed texts, one table per screen.
+struct TitleScreen {
+    sk::Colours title{15, 0, 14, 4};   // row 3, centred
+    sk::Colours credit{7, 0, 10, 0};   // row 5, centred
 };
-struct PageColours {
+struct Page {
     sk::Colours panel{0, 7, 15, 3};
-    sk::Colours any_key{7, 0, 15, 5};
+    sk::Text any_key{" Press any key to continue ", kPromptRow, 26, {7, 0, 15, 5}};
 };
-struct EndColours {
+// The end of the catalogue: the prompts on row P, four rows under the panel's last row.
+struct End {
     sk::Colours panel{0, 7, 15, 3};
-    sk::Colours repeat{7, 0, 14, 0};
-    sk::Colours quit{15, 0, 12, 0};
-    sk::Colours echo{7, 0, 14, 0};
+    sk::Text repeat{"  Press <r> (or R) for repeat  ", 0, 9, {7, 0, 14, 0}};
+    sk::Text quit{"  Press <q> (or Q) to quit.  ", 0, 43, {15, 0, 12, 0}};
+    sk::Colours echo{7, 0, 14, 0};     // the key, on row P
+    int echo_column = 64;
 };
-constexpr TitleScreenColours kTitleScreen;
-constexpr PageColours kPage;
-constexpr EndColours kEnd;
+constexpr TitleScreen kTitleScreen;
+constexpr Page kPage;
+constexpr End kEnd;
 
 const std::string kPanelBlank(kPanelWidth, ' ');
+
+// The end of the catalogue: r or R shows it again, any other key leaves.
+enum class Choice { repeat, quit };
+constexpr sk::key::Choice<Choice> kEndKeys[] = {{'r', Choice::repeat}, {'R', Choice::repeat}};
 
 void title_screen(sk::Console& console, int flag) {
     sk::box(console, flag, kFullBottom, kFrameWidth);
@@ -55,9 +62,12 @@ void wait_for_any_key(sk::Console& console) {
 
 }  // namespace
 
-int page_count(int n) { return (n - 11) / 16 + 2; }
+int page_count(int n) { return (n - kFirstPageLines) / kPageLines + 2; }
 
-int last_page_bottom(int n) { return n - 16 * (page_count(n) - 2) - 5; }
+int last_page_bottom(int n) {
+    const int on_last_page = n - kFirstPageLines - kPageLines * (page_count(n) - 2);
+    return kPanelRow + on_last_page + kBelowLastLine;
+}
 
 int show_pages(sk::Console& console, int flag, std::span<const std::string> lines) {
     const int n = static_cast<int>(lines.size());
@@ -79,7 +89,7 @@ int show_pages(sk::Console& console, int flag, std::span<const std::string> line
         if (next == lines.size()) return row;
 
         console.write_at(kPanelBlank, kPagePanelEndRow, kTextColumn, panel);
-        console.write_at(" Press any key to continue ", kPromptRow, 26, sk::colour(flag, kPage.any_key));
+        sk::draw(console, flag, kPage.any_key);
         console.cursor_off();
         wait_for_any_key(console);
         console.cursor_on();
@@ -89,11 +99,11 @@ int show_pages(sk::Console& console, int flag, std::span<const std::string> line
 int end_of_catalogue(sk::Console& console, int flag, int last_row) {
     console.write_at(kPanelBlank, last_row + 1, kTextColumn, sk::colour(flag, kEnd.panel));
     const int prompt_row = last_row + 5;
-    console.write_at("  Press <r> (or R) for repeat  ", prompt_row, 9, sk::colour(flag, kEnd.repeat));
-    console.write_at("  Press <q> (or Q) to quit.  ", prompt_row, 43, sk::colour(flag, kEnd.quit));
+    sk::draw(console, flag, kEnd.repeat, prompt_row);
+    sk::draw(console, flag, kEnd.quit, prompt_row);
     console.cursor_off();
     const int ch = console.wait_key_raw();
-    console.write_at(std::string(1, static_cast<char>(ch)), prompt_row, 64, sk::colour(flag, kEnd.echo));
+    console.write_at(std::string(1, static_cast<char>(ch)), prompt_row, kEnd.echo_column, sk::colour(flag, kEnd.echo));
     console.cursor_on();
     return ch;
 }
@@ -103,7 +113,7 @@ void view(sk::Console& console, std::span<const std::string> lines) {
     for (;;) {
         const int last_row = show_pages(console, flag, lines);
         const int ch = end_of_catalogue(console, flag, last_row);
-        if (ch != 'r' && ch != 'R') break;
+        if (sk::key::answer_to(ch, kEndKeys, Choice::quit) == Choice::quit) break;
     }
     console.clear_screen();
     console.cursor_on();

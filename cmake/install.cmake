@@ -1,7 +1,7 @@
 # Installation and packaging: the four programs, a manual page for each in section 1, the
-# README and licence, and the Debian package built by CPack (cpack -G DEB). Included at the
-# end of the top-level CMakeLists.txt, after every program's target is defined; the tests
-# of all this are in tests/install/.
+# README, licence and changelog, and the Debian package built by CPack (cpack -G DEB).
+# Included at the end of the top-level CMakeLists.txt, after every program's target is
+# defined; the tests of all this are in tests/install/.
 include(GNUInstallDirs)
 
 set(purs_programs purslog purshelp vellorix pursexport)
@@ -21,6 +21,12 @@ foreach(program IN LISTS purs_programs)
   endif()
   list(APPEND purs_installed_programs ${program})
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack, cmake --install --strip) also drops the sections nothing
+  # reads at run time, as Debian's dh_strip does.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\")
+  endif()")
 
   set(page ${PROJECT_SOURCE_DIR}/man/${program}.1)
   if(PURS_GZIP)
@@ -43,11 +49,24 @@ if(purs_missing_programs)
 endif()
 add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The licence goes under the name a Debian system looks for, and the changelog gzipped as a
+# native Debian package has it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/exporter/pursexport.csv.rules DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-# The licence again under the name a Debian system looks for.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+set(purs_changelog ${PROJECT_SOURCE_DIR}/cmake/changelog)
+if(PURS_GZIP)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/doc/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -E copy ${purs_changelog} ${PROJECT_BINARY_DIR}/doc/changelog
+    COMMAND ${PURS_GZIP} -9 -n -f ${PROJECT_BINARY_DIR}/doc/changelog
+    DEPENDS ${purs_changelog}
+    COMMENT "Compressing the changelog"
+    VERBATIM)
+  add_custom_target(changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+  install(FILES ${purs_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -58,6 +77,8 @@ set(CPACK_PACKAGE_CONTACT "purslog developers <purslog-developers@users.noreply.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "record of cash expenses in a few keystrokes")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES TRUE)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cpack_project.cmake.in ${PROJECT_BINARY_DIR}/CPackProject.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProject.cmake)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/" "/_CPack_Packages/")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

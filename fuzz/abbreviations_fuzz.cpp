@@ -1,9 +1,12 @@
 // recorder::expand_abbreviation over an arbitrary abbreviations file and answer.
 // A look-up must give what a model of the record reading gives and leave the file as it
-// was; a definition must add exactly one record line (letter, blank, code, blank, text,
-// CR LF, with no NUL, CR, LF or 26 inside it) at the end of the file or over the 26s that
-// close it (after CR LF when the last line had no line end), change no byte before it,
-// and be found by a look-up as the model finds it.
+// was. A definition must add exactly its record at the end of the data (at the first end
+// mark, the marks that close the file written over, what follows the mark kept when it is
+// text): letter, blank, code, blank, text, in double quotes when it holds a comma, then
+// CR LF, with no NUL, CR, LF or 26 inside it; after CR LF when the last line had none,
+// after a closing quote when the data left a quoted record open. It changes no byte
+// before it, and a look-up of a code the file did not have gives the text as typed. A text
+// with both a comma and a double quote is refused and nothing is written.
 //
 // Input: byte 0 picks the field letter (bits 0-1: p, i, c, p) and whether the file is
 // missing (bit 2); byte 1 is the length n of the answer that follows; the rest is the file.
@@ -12,18 +15,23 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_support.hpp"
+#include "ledger/abbreviations.hpp"
+#include "ledger/record.hpp"
 #include "recorder/abbreviations.hpp"
 
 namespace {
 
-// The text of the first record with this letter and code, read as the abbreviations file
-// is read: blanks before a record skipped; an unquoted record ends at a comma, CR, CR LF
-// or LF; a quoted one runs to the closing quote, then blanks and one comma or line end
-// after it are taken; byte 26 ends the data.
-std::optional<std::string> model_lookup(std::string_view bytes, char letter, char code) {
+// The records of the data as the abbreviations file is read: blanks before a record
+// skipped; an unquoted record ends at a comma, CR, CR LF or LF; a quoted one runs to the
+// closing quote, then blanks and one comma or line end after it are taken; byte 26 ends
+// the data. open is set when the last record is a quoted one that the data never closes.
+std::vector<std::string> model_records(std::string_view bytes, bool& open) {
     const std::string_view d = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> records;
+    open = false;
     std::size_t i = 0;
     auto take_line_end = [&] {
         if (i < d.size() && d[i] == ',') {
@@ -35,19 +43,31 @@ std::optional<std::string> model_lookup(std::string_view bytes, char letter, cha
             ++i;
         }
     };
-    while (i < d.size()) {
-        std::string r;
+    for (;;) {
         while (i < d.size() && d[i] == ' ') ++i;
-        if (i < d.size() && d[i] == '"') {
+        if (i >= d.size()) break;
+        std::string r;
+        if (d[i] == '"') {
             ++i;
             while (i < d.size() && d[i] != '"') r += d[i++];
+            open = i >= d.size();
             if (i < d.size()) ++i;
             while (i < d.size() && d[i] == ' ') ++i;
             take_line_end();
         } else {
+            open = false;
             while (i < d.size() && d[i] != ',' && d[i] != '\r' && d[i] != '\n') r += d[i++];
             take_line_end();
         }
+        records.push_back(r);
+    }
+    return records;
+}
+
+// The text of the first record whose first character is letter and third is code.
+std::optional<std::string> model_lookup(std::string_view bytes, char letter, char code) {
+    bool open = false;
+    for (const std::string& r : model_records(bytes, open)) {
         if (r.size() >= 3 && r[0] == letter && r[2] == code) return r.size() > 4 ? r.substr(4) : std::string();
     }
     return std::nullopt;
@@ -57,9 +77,10 @@ bool breaks_a_line(char c) { return c == '\0' || c == '\r' || c == '\n' || c == 
 
 void check_lookup(const std::string& path, const std::string& file, char letter, char code, const char* when) {
     std::string answer(1, code);
-    sk::IoResult r = recorder::expand_abbreviation(letter, answer, path);
+    ledger::IoResult r = recorder::expand_abbreviation(letter, answer, path);
     FUZZ_CHECK(r.ok(), std::string(when) + ": a look-up failed: " + r.message());
-    std::string want = model_lookup(file, letter, code).value_or(std::string(1, code));
+    const std::optional<std::string> found = model_lookup(file, letter, code);
+    const std::string want = found ? found->substr(0, ledger::kKeptText) : std::string(1, code);
     FUZZ_CHECK(answer == want, std::string(when) + ": look-up of " + fuzz::show(std::string(1, letter)) + " " +
                                    fuzz::show(std::string(1, code)) + " gave " + fuzz::show(answer) + ", want " +
                                    fuzz::show(want) + " in " + fuzz::show(file));
@@ -91,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
 
     std::string answer = typed;
-    sk::IoResult result = recorder::expand_abbreviation(letter, answer, path);
+    ledger::IoResult result = recorder::expand_abbreviation(letter, answer, path);
     const std::string after = fuzz::read_file(path);
     if (typed.find('/') != 1) {
         FUZZ_CHECK(answer == typed, "an answer that is no code changed to " + fuzz::show(answer));
@@ -99,31 +120,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         return 0;
     }
 
+    const std::string text = ledger::file_safe(typed.substr(2));
+    FUZZ_CHECK(answer == text, "the answer became " + fuzz::show(answer) + " for " + fuzz::show(typed));
+    const std::string record = std::string(1, letter) + " " + ledger::file_safe(typed.substr(0, 1)) + " " + text;
+    const bool comma = record.find(',') != std::string::npos;
+    if (comma && record.find('"') != std::string::npos) {
+        FUZZ_CHECK(result.error == ledger::kCannotStore, "a text with a comma and a quote gave " + result.message());
+        FUZZ_CHECK(after == before, "a refused definition changed the file");
+        return 0;
+    }
     FUZZ_CHECK(result.ok(), "a definition failed: " + result.message());
-    // The end marks that close the file are written over; a last line without a line end
-    // gets CR LF before the new record.
-    std::string kept = before;
-    while (!kept.empty() && kept.back() == '\x1a') kept.pop_back();
-    if (!kept.empty() && kept.back() != '\r' && kept.back() != '\n') kept += "\r\n";
-    FUZZ_CHECK(after.size() > kept.size() && after.compare(0, kept.size(), kept) == 0,
-               "a definition changed bytes already in the file: before " + fuzz::show(before) + ", after " +
-                   fuzz::show(after));
-    const std::string added = after.substr(kept.size());
-    FUZZ_CHECK(added.size() == typed.size() + 4, "the record added is " + fuzz::show(added) + " for " + fuzz::show(typed));
-    FUZZ_CHECK(added[0] == letter && added[1] == ' ' && added[3] == ' ' && added.ends_with("\r\n"),
-               "the record added is " + fuzz::show(added));
-    for (std::size_t i = 0; i + 2 < added.size(); ++i) {
-        FUZZ_CHECK(!breaks_a_line(added[i]), "the record added holds a line-breaking byte: " + fuzz::show(added));
+    for (char c : record) FUZZ_CHECK(!breaks_a_line(c), "the record holds a line-breaking byte: " + fuzz::show(record));
+
+    const std::size_t at = std::min(before.find('\x1a'), before.size());
+    std::string want = before.substr(0, at);
+    bool open = false;
+    model_records(want, open);
+    if (open) want += '"';
+    if (!want.empty() && want.back() != '\r' && want.back() != '\n') want += "\r\n";
+    want += (comma ? "\"" + record + "\"" : record) + "\r\n";
+    const std::string tail = before.substr(at);
+    if (tail.find_first_not_of(std::string_view("\x1a\r\n", 3)) != std::string::npos) want += tail;
+    FUZZ_CHECK(after == want, "a definition of " + fuzz::show(typed) + " in " + fuzz::show(before) + " gave " +
+                                  fuzz::show(after) + ", want " + fuzz::show(want));
+
+    check_lookup(path, after, letter, record[2], "after the definition");
+    if (!model_lookup(before, letter, record[2])) {
+        std::string again(1, record[2]);
+        recorder::expand_abbreviation(letter, again, path);
+        FUZZ_CHECK(again == text.substr(0, ledger::kKeptText), "a new code gives " + fuzz::show(again) + ", defined as " +
+                                                                   fuzz::show(text) + " in " + fuzz::show(before));
     }
-    // What was typed is kept byte for byte, except the bytes that cannot be stored.
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        if (i == 1) continue;
-        const char stored = added[i == 0 ? 2 : i + 2];
-        FUZZ_CHECK(stored == (breaks_a_line(typed[i]) ? ' ' : typed[i]),
-                   "the record added is " + fuzz::show(added) + " for " + fuzz::show(typed));
-    }
-    FUZZ_CHECK(answer == added.substr(4, added.size() - 6),
-               "the answer became " + fuzz::show(answer) + ", the record added is " + fuzz::show(added));
-    check_lookup(path, after, letter, added[2], "after the definition");
     return 0;
 }

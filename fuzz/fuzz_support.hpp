@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fuzz {
 
@@ -83,6 +85,45 @@ inline std::string show(std::string_view s) {
         }
     }
     return out + "\"";
+}
+
+// The lines of DOS text as every reader of the ledger takes them: a line ends at CR, CR LF
+// or a lone LF; byte 26 ends the data; a last line without a line end counts. hidden is
+// set to the number of the line on which the end mark stands when anything but marks and
+// line ends follows it, else 0.
+inline std::vector<std::string> dos_lines(std::string_view bytes, std::uint64_t* hidden = nullptr) {
+    const std::size_t mark = bytes.find('\x1a');
+    const std::string_view data = bytes.substr(0, mark);
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    bool ended = true;  // the last line had a line end, or there is none
+    while (i < data.size()) {
+        std::string line;
+        while (i < data.size() && data[i] != '\r' && data[i] != '\n') line += data[i++];
+        ended = i < data.size();
+        if (ended) {
+            if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
+            ++i;
+        }
+        lines.push_back(line);
+    }
+    if (hidden != nullptr) {
+        *hidden = 0;
+        if (mark != std::string_view::npos &&
+            bytes.find_first_not_of(std::string_view("\x1a\r\n", 3), mark) != std::string_view::npos) {
+            *hidden = ended ? lines.size() + 1 : lines.size();
+        }
+    }
+    return lines;
+}
+
+// The names in a directory other than keep: files a run should not have left.
+inline std::vector<std::string> other_files(const std::string& dir, const std::string& keep) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        if (e.path().filename() != keep) out.push_back(e.path().filename().string());
+    }
+    return out;
 }
 
 [[noreturn]] inline void fail(const char* file, int line, const char* what, const std::string& detail) {

@@ -1,5 +1,6 @@
 // sk::KeyDecoder fed arbitrary bytes and silences. Every key it gives must be a PC key
-// code (a character 1-255 or minus a scan code the BIOS gives for an extended key); the
+// code (a character 1-255 or minus a scan code the BIOS gives for an extended key), a
+// character with no CP437 form, a pasted character (0-256) or the end of a paste; the
 // bytes it holds for an unfinished key stay under its limit, so do the keys it queues;
 // and a silence as long as it asks for always settles what it holds.
 //
@@ -14,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "screenkit/console.hpp"
+#include "screenkit/key_codes.hpp"
 
 // The held bytes and the queue are the decoder's own; the bounds on them are checked from
 // here.
@@ -52,14 +53,19 @@ struct Run {
                    "queues " + std::to_string(decoder.keys_.size()) + " keys");
         const int wait = decoder.wait_ms();
         // 0 would have the terminal poll again at once, a busy loop.
-        const bool holding = !decoder.held_.empty() || decoder.discarding_;
-        FUZZ_CHECK(wait != 0 && wait >= -1 && wait <= sk::KeyDecoder::kSequenceDelayMs && (wait == -1) == !holding,
+        const bool holding = !decoder.held_.empty() || decoder.discarding_ || decoder.pasting_;
+        const int longest = decoder.pasting_ ? sk::KeyDecoder::kPasteSilenceMs : sk::KeyDecoder::kSequenceDelayMs;
+        FUZZ_CHECK(wait != 0 && wait >= -1 && wait <= longest && (wait == -1) == !holding,
                    "wait_ms " + std::to_string(wait) + " with " + std::to_string(decoder.held_.size()) + " bytes held");
     }
     void take_all() {
         while (decoder.has_key()) {
             const int k = decoder.take();
-            FUZZ_CHECK((k >= 1 && k <= 255) || (k < 0 && -k < static_cast<int>(kScanCodes.size()) && kScanCodes[-k]),
+            const int pasted = sk::key::unpasted(k);
+            FUZZ_CHECK((k >= 1 && k <= sk::key::kNoGlyph) ||
+                           (k < 0 && -k < static_cast<int>(kScanCodes.size()) && kScanCodes[-k]) ||
+                           (sk::key::is_pasted(k) && pasted >= 0 && pasted <= sk::key::kNoGlyph) ||
+                           k == sk::key::kPasteEnd,
                        "key code " + std::to_string(k));
             ++taken;
         }
@@ -69,7 +75,7 @@ struct Run {
     void settle() {
         const int wait = decoder.wait_ms();
         if (wait > 0) decoder.timeout(wait);
-        FUZZ_CHECK(decoder.wait_ms() == -1 && decoder.held_.empty() && !decoder.discarding_,
+        FUZZ_CHECK(decoder.wait_ms() == -1 && decoder.held_.empty() && !decoder.discarding_ && !decoder.pasting_,
                    "still holding " + std::to_string(decoder.held_.size()) + " bytes after a silence of " +
                        std::to_string(wait) + " ms");
     }

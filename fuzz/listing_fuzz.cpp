@@ -1,7 +1,7 @@
 // Listing mode (recorder::list_expenses) over an arbitrary expense file, with a scripted
 // keyboard that answers exactly as many prompts as a model of the file says there are
 // pages: it must neither ask for more keys nor leave any. The last page on the screen is
-// checked against the model's lines.
+// checked against the model's lines, the notice of lines after an end mark included.
 //
 // Input: the file's bytes; the colour flag is the parity of the length.
 #include <cstddef>
@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "recorder/expense_file.hpp"
+#include "recorder/listing.hpp"
+#include "recorder/notices.hpp"
 #include "screenkit/console.hpp"
 #include "screenkit/memory_backend.hpp"
 
@@ -20,24 +21,6 @@ namespace {
 constexpr int kHeaderLines = 6;
 constexpr std::size_t kLinesPerPage = 20;
 
-// The lines of the expense file as listing mode reads them: a line ends at CR, CR LF or a
-// lone LF; byte 26 ends the data; a last line without a line end still counts.
-std::vector<std::string> model_lines(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\x1a'));
-    std::vector<std::string> lines;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        std::string line;
-        while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') line += bytes[i++];
-        if (i < bytes.size()) {
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            ++i;
-        }
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size) {
@@ -45,9 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     const std::string path = fuzz::scratch_path("purslog.dat");
     fuzz::write_file(path, content);
 
-    std::vector<std::string> lines = model_lines(content);
+    std::uint64_t hidden = 0;
+    std::vector<std::string> lines = fuzz::dos_lines(content, &hidden);
     std::vector<std::string> records;
     if (lines.size() > kHeaderLines) records.assign(lines.begin() + kHeaderLines, lines.end());
+    // The notice of hidden lines comes after the records, as one more line of the listing.
+    if (hidden != 0) records.push_back("  " + recorder::hidden_lines_text(path, hidden) + "  ");
     const std::size_t pages = records.empty() ? 0 : (records.size() + kLinesPerPage - 1) / kLinesPerPage;
     const std::size_t prompts = pages == 0 ? 1 : pages;
 

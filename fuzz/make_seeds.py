@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the small seed corpora of the fuzz targets into fuzz/corpus/<target>/.
+"""Writes the small seed corpora of the fuzz targets into fuzz/corpus/<target>/, of every
+target or of those named on the command line (seeds added by hand, not named seed-NN,
+stay).
 
 Each seed is a typical input in the target's input layout (see the head of each
 *_fuzz.cpp): DOS text with CR LF, CR, LF and 26 line ends, abbreviation records, dates,
 amounts and the key sequences of common terminals."""
 import pathlib
+import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
 HEADER = b"".join(b"Line %d of the header\r\n" % i for i in range(1, 7))
@@ -13,13 +16,11 @@ RECORD = b" Mar   5          47.50   Postmaster              stamps         offi
 
 def dos_reader():
     texts = [b"one\r\ntwo\rthree\n\nfour\r\n\r\nfive", b"a\r\nb\x1ac\r\n", b"\r", b"\r\n\x1a",
-             HEADER + RECORD * 3, b"no line end"]
+             HEADER + RECORD * 3, b"no line end", b"a\r\x1a\nhidden", b"x\x1a\r\n\x1a"]
     seeds = []
-    for mode, text in enumerate(texts):
-        seeds.append(bytes([0, 0]) + text)
-        seeds.append(bytes([1 | (mode << 2), 6, 0, 1, 2, 3, 4 * 5, 255]) + text)
-    seeds.append(bytes([2, 3, 0, 1, 3]))
-    seeds.append(bytes([3, 3, 0, 1, 3]))
+    for n, text in enumerate(texts):
+        seeds.append(bytes([0, 255]) + text)
+        seeds.append(bytes([1 | ((n % 8) << 2), 3]) + text)
     return seeds
 
 
@@ -62,16 +63,61 @@ def keys():
     return seeds
 
 
-def main():
-    for name, make in [("dos_reader", dos_reader), ("listing", listing),
-                       ("abbreviations", abbreviations), ("answers", answers), ("keys", keys)]:
+FIELDS = [b" Mar", b"   5", b"          47.50", b"   Postmaster" + b" " * 14, b"   stamps" + b" " * 6,
+          b"   office" + b" " * 6]
+
+
+def append():
+    ledgers = [b"", b"\x1a", HEADER, HEADER + RECORD + b"\x1a", HEADER + b"\x1ahidden\r\n",
+               b"h1\r\nh2", HEADER + RECORD.rstrip(b"\r\n"), b"\"open\r\n" + HEADER, HEADER + b"r\r\x1a\n"]
+    seeds = []
+    for mode, ledger in enumerate(ledgers):
+        seeds.append(bytes([mode % 4] + [len(f) for f in FIELDS]) + b"".join(FIELDS) + ledger)
+    odd = [b" Ma\r", b" \n 5", b"\x1a47.50", b"a\0b", b"it\r\nem", b"cat"]
+    seeds.append(bytes([0] + [len(f) for f in odd]) + b"".join(odd) + HEADER)
+    return seeds
+
+
+def new_year():
+    first = b"Cash expenses of 1991, private\r\n"
+    ledgers = [first + HEADER[24:] + RECORD, b"Cash expenses of 19\r\n", b"", b"a\rb\nc\r\nd\n\ne\r",
+               first + b"2\r\n\x1a3\r\n", b"Cash\0expenses \xb3\xb3 1991 \xc4\r\n" + HEADER[24:]]
+    seeds = []
+    for n, ledger in enumerate(ledgers):
+        seeds.append(bytes([n % 8, 2, 0, 2, 5]) + ledger)
+    return seeds
+
+
+def export():
+    good = HEADER.replace(b"Line 1 of the header", b"Cash expenses of 2024") + RECORD
+    bad = b" Mxr   5          12.50   Office Depot               paper          office         \r\n"
+    seeds = [bytes([opts]) + good + bad + b"\x1a" + RECORD for opts in range(8)]
+    seeds.append(bytes([0]) + b"no year\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + RECORD)
+    seeds.append(bytes([2]) + good + b" Mar   5       1,000.00   Caf\x82" + b" " * 23 + b"x" * 15 + b"\r\n")
+    # A built record: options, month, day, amount sign and digits, the texts' lengths.
+    for opts in (8, 9, 12, 13):
+        seeds.append(bytes([opts, 2, 4, 4, 1, 10, 5, 6, 0]) + b"1234567" + b"Postmaster" + b"stamps" + b"office"
+                     + bad)
+    return seeds
+
+
+TARGETS = [("dos_reader", dos_reader), ("listing", listing), ("abbreviations", abbreviations),
+           ("answers", answers), ("keys", keys), ("append", append), ("new_year", new_year),
+           ("export", export)]
+
+
+def main(names):
+    for name, make in TARGETS:
+        if names and name not in names:
+            continue
         folder = HERE / "corpus" / name
         folder.mkdir(parents=True, exist_ok=True)
         for old in folder.iterdir():
-            old.unlink()
+            if old.name.startswith("seed-"):
+                old.unlink()
         for i, seed in enumerate(make()):
             (folder / ("seed-%02d" % i)).write_bytes(seed)
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

@@ -1,99 +1,173 @@
 #include "ledger/abbreviations.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ledger {
 
 namespace {
 
-// The first of comma, CR and LF in w, or w.size().
-std::size_t record_end(std::string_view w) {
-    std::size_t end = w.size();
-    for (char c : {',', '\r', '\n'}) {
-        if (const void* p = std::memchr(w.data(), c, end)) end = static_cast<std::size_t>(static_cast<const char*>(p) - w.data());
+constexpr bool ends_record(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+// The first comma, CR or LF in [p, end), or end: the scan that every record not looked
+// into goes through, sixteen bytes at a time where the machine has SSE2.
+const char* record_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
     }
-    return end;
+#endif
+    while (p < end && !ends_record(*p)) ++p;
+    return p;
 }
 
-// Records of the file, one after the other, as the reading rule takes them.
-class RecordReader {
-public:
-    explicit RecordReader(DosInput& in) : in_(in) {}
+// The closing double quote in [p, end), or end.
+const char* closing_quote(const char* p, const char* end) {
+    const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+    return q ? static_cast<const char*>(q) : end;
+}
 
-    // The next record, at most keep bytes of it; false at the end of the data.
-    bool next(std::string& record, std::size_t keep) {
-        record.clear();
-        std::string_view w = skip_blanks();
-        if (w.empty()) return false;
-        auto keep_part = [&](std::string_view part) {
-            if (record.size() < keep) record.append(part.substr(0, keep - record.size()));
-        };
-        if (w.front() == '"') {
-            in_.consume(1);
-            for (w = in_.window(); !w.empty(); w = in_.window()) {
-                const void* q = std::memchr(w.data(), '"', w.size());
-                const std::size_t end = q ? static_cast<std::size_t>(static_cast<const char*>(q) - w.data()) : w.size();
-                keep_part(w.substr(0, end));
-                in_.consume(q ? end + 1 : end);
-                if (q) break;
+// The quote that closes a quoted record the data leaves open (one that began with a double
+// quote and never met another); reading it then gives the same text as before, and what
+// follows is a record of its own.
+std::string quote_left_open(DosInput& in) {
+    enum class At { start, unquoted, quoted } at = At::start;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
+        const char* p = w.data();
+        const char* const end = p + w.size();
+        while (p < end) {
+            if (at == At::start) {
+                if (*p == '"') at = At::quoted;
+                else if (*p != ' ' && !ends_record(*p)) at = At::unquoted;
+                ++p;
+            } else if (at == At::quoted) {
+                p = closing_quote(p, end);
+                if (p < end) {
+                    ++p;
+                    at = At::start;
+                }
+            } else {
+                p = record_end(p, end);
+                if (p < end) {
+                    ++p;
+                    at = At::start;
+                }
             }
-            w = skip_blanks();
-            if (!w.empty() && (w.front() == ',' || w.front() == '\r' || w.front() == '\n')) take_end(w.front());
-            return true;
         }
-        for (; !w.empty(); w = in_.window()) {
-            const std::size_t end = record_end(w);
-            keep_part(w.substr(0, end));
-            if (end < w.size()) {
-                const char c = w[end];
-                in_.consume(end);
-                take_end(c);
-                break;
-            }
-            in_.consume(end);
-        }
-        return true;
+        in.consume(w.size());
     }
-
-private:
-    std::string_view skip_blanks() {
-        std::string_view w = in_.window();
-        while (!w.empty() && w.front() == ' ') {
-            std::size_t n = 0;
-            while (n < w.size() && w[n] == ' ') ++n;
-            in_.consume(n);
-            w = in_.window();
-        }
-        return w;
-    }
-
-    // Takes the comma or line end c at the front of the window; a CR takes the LF after it.
-    void take_end(char c) {
-        in_.consume(1);
-        if (c == '\r') {
-            std::string_view w = in_.window();
-            if (!w.empty() && w.front() == '\n') in_.consume(1);
-        }
-    }
-
-    DosInput& in_;
-};
+    return at == At::quoted ? "\"" : "";
+}
 
 }  // namespace
+
+// Records are told apart by where they start: at the start of the data, after a comma or
+// a line end, or after the closing quote of a quoted record, once the blanks there are
+// skipped. A CR LF, and a separator after a closing quote, read as such a record end
+// followed by an empty record, which matches nothing: the results are those of taking
+// them whole.
+bool RecordMatch::feed(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p < end) {
+        switch (state_) {
+            case State::start:
+                while (p < end && *p == ' ') ++p;
+                if (p == end) return false;
+                if (ends_record(*p)) {
+                    ++p;  // an empty record
+                    break;
+                }
+                quoted_ = *p == '"';
+                if (quoted_) ++p;
+                seen_ = 0;
+                state_ = State::head;
+                break;
+            case State::head: {
+                const char c = *p;
+                if (quoted_ ? c == '"' : ends_record(c)) {  // fewer than three characters
+                    ++p;
+                    state_ = State::start;
+                } else if ((seen_ == 0 && c != letter_) || (seen_ == 2 && c != code_)) {
+                    state_ = State::skip;
+                } else {
+                    ++p;
+                    if (++seen_ == 3) {
+                        text_.clear();
+                        state_ = State::take;
+                    }
+                }
+                break;
+            }
+            case State::skip:
+                if (quoted_) {
+                    p = closing_quote(p, end);
+                    if (p == end) return false;
+                    ++p;
+                    state_ = State::start;
+                    break;
+                }
+                // The common case, kept in one loop: unquoted records of other letters, and
+                // of the letter with another code when the three characters are at hand.
+                for (;;) {
+                    p = record_end(p, end);
+                    if (p == end) return false;
+                    do ++p;
+                    while (p < end && ends_record(*p));
+                    if (p == end || *p == ' ' || *p == '"') break;
+                    if (*p == letter_) {
+                        if (end - p < 3 || ends_record(p[1]) || ends_record(p[2]) || p[2] == code_) break;
+                        p += 3;
+                    }
+                }
+                state_ = State::start;
+                break;
+            case State::take: {
+                const char* e = quoted_ ? closing_quote(p, end) : record_end(p, end);
+                if (seen_ == 3 && p < e) {  // the fourth character, a separator, is no text
+                    ++p;
+                    seen_ = 4;
+                }
+                text_.append(p, std::min(static_cast<std::size_t>(e - p), kKeptText - text_.size()));
+                if (e == end) return false;
+                state_ = State::done;
+                return true;
+            }
+            case State::done:
+                return true;
+        }
+    }
+    return state_ == State::done;
+}
+
+bool RecordMatch::finish() {
+    if (state_ == State::take) state_ = State::done;  // the record ran to the end of the data
+    return state_ == State::done;
+}
 
 IoResult look_up(const std::string& path, char letter, char code, std::string& text, bool& found) {
     found = false;
     Fd fd;
     if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
+    if (!fd) return {};
     DosInput in(fd.get());
-    RecordReader reader(in);
-    std::string record;
-    while (reader.next(record, kKeptText + 4)) {
-        if (record.size() >= 3 && record[0] == letter && record[2] == code) {
-            text = record.size() > 4 ? record.substr(4) : std::string();
-            found = true;
-            return {};
-        }
+    RecordMatch match(letter, code);
+    for (std::string_view w = in.window(); !w.empty() && !found; w = in.window()) {
+        in.consume(w.size());
+        found = match.feed(w);
+    }
+    if (found || match.finish()) {
+        found = true;
+        text = match.text();
     }
     return {};
 }
@@ -114,7 +188,7 @@ IoResult define(const std::string& path, char letter, char code, std::string_vie
                 const KeepWaiting& keep_waiting) {
     const std::optional<std::string> line = definition_line(letter, code, text);
     if (!line) return {kCannotStore};
-    return append_text(path, *line, {}, 0, keep_waiting);
+    return append_text(path, *line, AppendRule{{}, 0, quote_left_open}, keep_waiting);
 }
 
 }  // namespace ledger

@@ -19,13 +19,39 @@ namespace ledger {
 constexpr std::size_t kKeptText = 1024;
 IoResult look_up(const std::string& path, char letter, char code, std::string& text, bool& found);
 
+// The reading rule of one look-up, fed the file's data piece by piece as it is read (the
+// pieces may cut a record, a blank run or a CR LF anywhere). It keeps nothing but the text
+// of a matching record, and looks no further into a record than its first and third
+// characters unless they match.
+class RecordMatch {
+public:
+    RecordMatch(char letter, char code) : letter_(letter), code_(code) {}
+    // The next piece of the data; true once the first matching record is complete (then
+    // the rest of the data need not be read).
+    bool feed(std::string_view piece);
+    // The end of the data: true when a matching record was found, or ran to the end.
+    bool finish();
+    // The matching record's text, at most kKeptText characters.
+    const std::string& text() const { return text_; }
+
+private:
+    enum class State { start, head, skip, take, done };
+    char letter_, code_;
+    State state_ = State::start;
+    bool quoted_ = false;
+    int seen_ = 0;  // characters of the record read so far, counted up to 4
+    std::string text_;
+};
+
 // The line (with CR LF) that stores the record so that the reading rule gives it back
 // whole: as it is; in double quotes when it holds a comma; nothing when it holds both a
 // comma and a double quote, which no record can.
 std::optional<std::string> definition_line(char letter, char code, std::string_view text);
 
 // Appends the definition at the end of the file's data (see append_text), or refuses it
-// with kCannotStore before anything is written. text must be file-safe (record.hpp).
+// with kCannotStore before anything is written. A quoted record the data leaves open (an
+// old definition with a comma and a quote, or an edit) gets its closing quote first, so
+// that the new record is read as one. text must be file-safe (record.hpp).
 IoResult define(const std::string& path, char letter, char code, std::string_view text,
                 const KeepWaiting& keep_waiting = {});
 

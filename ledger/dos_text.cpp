@@ -27,6 +27,7 @@ constexpr int kMaxLinkHops = 40;
 constexpr int kMaxReopens = 100;
 constexpr std::string_view kTempInfix = ".tmp";
 constexpr std::size_t kTempRandom = 6;
+constexpr int kMaxNewNames = 999;
 
 std::string directory_of(const std::string& path) {
     std::size_t slash = path.rfind('/');
@@ -369,7 +370,7 @@ IoResult Replacement::copy_from(int fd, std::uint64_t from, std::uint64_t to) {
     return {};
 }
 
-IoResult Replacement::commit(const struct stat* like, bool exclusive) {
+IoResult Replacement::prepare(const struct stat* like) {
     if (IoResult r = flush(); !r.ok()) return r;
     const int fd = fd_.get();
     if (like != nullptr) {
@@ -399,16 +400,42 @@ IoResult Replacement::commit(const struct stat* like, bool exclusive) {
             }
         }
     }
+    return {};
+}
+
+IoResult Replacement::finish(const std::string& placed) {
+    named_.clear();
+    if (::close(fd_.release()) != 0) return errno_result();
+    sync_directory(placed);
+    return {};
+}
+
+IoResult Replacement::commit(const struct stat* like, bool exclusive) {
+    if (IoResult r = prepare(like); !r.ok()) return r;
     if (exclusive) {
         if (::link(named_.c_str(), target_.c_str()) != 0) return errno_result();
         ::unlink(named_.c_str());
     } else if (::rename(named_.c_str(), target_.c_str()) != 0) {
         return errno_result();
     }
-    named_.clear();
-    if (::close(fd_.release()) != 0) return errno_result();
-    sync_directory(target_);
-    return {};
+    return finish(target_);
+}
+
+IoResult Replacement::commit_new(const struct stat* like, const std::function<std::string(int)>& name,
+                                 std::string& placed) {
+    placed = name(1);
+    if (IoResult r = prepare(like); !r.ok()) return r;
+    for (int n = 1; n <= kMaxNewNames; ++n) {
+        placed = name(n);
+        // link() never follows or replaces what is at the name, a dangling link included.
+        if (::link(named_.c_str(), placed.c_str()) == 0) {
+            ::unlink(named_.c_str());
+            return finish(placed);
+        }
+        if (errno != EEXIST) return errno_result();
+    }
+    placed = name(1);
+    return {EEXIST};
 }
 
 void sweep_replacements(const std::string& target) {
@@ -429,15 +456,24 @@ void sweep_replacements(const std::string& target) {
 
 // ---- appending ----
 
-IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
-                     std::uint64_t lines_before, const KeepWaiting& keep_waiting) {
+IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
+                     const KeepWaiting& keep_waiting) {
     Fd fd;
     struct stat st {};
     if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
 
+    std::string closing;
+    if (rule.closing) {
+        DosInput scan(fd.get());
+        closing = rule.closing(scan);
+        if (scan.read_error() != 0) return {scan.read_error()};
+        if (::lseek(fd.get(), 0, SEEK_SET) != 0) return errno_result();
+    }
+
     // Where the data ends (the first end mark), how many lines it has (counted as far as
-    // lines_before), the byte before the end, and what follows it.
+    // the rule needs), the byte before the end, and what follows it.
+    const std::uint64_t lines_before = rule.lines_before;
     DosInput in(fd.get());
     DosLineReader lines(in, 0);
     std::string_view piece;
@@ -453,7 +489,9 @@ IoResult append_text(const std::string& path, std::string_view text, std::string
     // a failure, stay where they are, after the new line: a new file takes the old's place.
     const bool keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - at > kBlock;
 
-    std::string bytes(at == 0 ? first_lines : std::string_view());
+    std::string bytes(at == 0 ? rule.first_lines : std::string_view());
+    if (at > 0) bytes += closing;
+    if (at > 0 && !closing.empty()) before = closing.back();
     if (at > 0 && before != '\r' && before != '\n') bytes += "\r\n";
     for (std::uint64_t n = count; at > 0 && n < lines_before; ++n) bytes += "\r\n";
     bytes += text;

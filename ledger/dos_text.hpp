@@ -162,9 +162,15 @@ public:
     // Synced, given the owner, group and mode of like (when given, else the umask's mode),
     // and renamed over the target; with exclusive set, only put there when no file is.
     IoResult commit(const struct stat* like, bool exclusive = false);
+    // The same, but put beside the target as a new file under the first of name(1),
+    // name(2), ... that no file (nor link) has, never replacing one; placed gets that name.
+    IoResult commit_new(const struct stat* like, const std::function<std::string(int)>& name, std::string& placed);
 
 private:
     IoResult flush();
+    // Synced, owner, group and mode given, and a name beside the target ("NAME.tmpXXXXXX").
+    IoResult prepare(const struct stat* like);
+    IoResult finish(const std::string& placed);
 
     std::string target_, named_;
     Fd fd_;
@@ -185,13 +191,22 @@ bool write_all_at(int fd, std::string_view bytes, std::uint64_t offset);
 // fsync of the directory that holds path.
 void sync_directory(const std::string& path);
 
+// What an append puts before its text, so that the readers find the text where it goes.
+struct AppendRule {
+    // In front of the text in a file empty up to its first end mark (a new file's header).
+    std::string_view first_lines;
+    // The lines the data must have before the text: empty lines are added up to that many.
+    std::uint64_t lines_before = 0;
+    // Reads the data from its start and gives the bytes that must close it first ("" for
+    // none), such as the quote that ends a quoted record still open.
+    std::function<std::string(DosInput&)> closing;
+};
+
 // Adds text at the end of the data of a DOS file under its lock: over the end marks that
-// close it, after a line end (a last line without one gets CR LF first); a file empty up
-// to its first end mark gets first_lines in front, one whose data has fewer than
-// lines_before lines gets empty lines up to that many. When text follows an end mark, the
-// text goes in at the mark by a replacement, every byte after it kept. A missing file is
-// created. On failure the file is as it was.
-IoResult append_text(const std::string& path, std::string_view text, std::string_view first_lines,
-                     std::uint64_t lines_before, const KeepWaiting& keep_waiting);
+// close it, after what the rule asks for and a line end (a last line without one gets CR LF
+// first). When text follows an end mark, the text goes in at the mark by a replacement,
+// every byte after it kept. A missing file is created. On failure the file is as it was.
+IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
+                     const KeepWaiting& keep_waiting);
 
 }  // namespace ledger

@@ -1,6 +1,8 @@
 #include "ledger/ledger_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -19,6 +21,27 @@ IoResult create_new_ledger(const std::string& path, std::string_view today) {
     if (r.ok()) r = fresh.write(new_ledger_header(today));
     if (r.ok()) r = fresh.commit(nullptr, true);
     return r;
+}
+
+// What the new year reads of the old ledger first: the start of its first line (enough for
+// the year) and whether anything follows the six header lines that the cut would drop.
+struct OldLedger {
+    std::string first;
+    bool more = false;
+};
+
+IoResult read_old_ledger(int fd, OldLedger& old) {
+    DosInput in(fd);
+    DosLineReader lines(in, kYearColumn + 3);
+    std::string_view line;
+    for (int i = 0; i < kHeaderLines && lines.next(line); ++i) {
+        if (i == 0) old.first.assign(line);
+    }
+    bool complete = false;
+    old.more = lines.next_piece(line, complete) || (in.ended_at_mark() && in.text_after_mark());
+    if (in.read_error() != 0) return {in.read_error()};
+    if (::lseek(fd, 0, SEEK_SET) != 0) return {errno};
+    return {};
 }
 
 // The six header lines of the locked ledger into the replacement, each ended by CR LF, the
@@ -49,35 +72,81 @@ IoResult copy_header(int fd, std::string_view year, Replacement& out) {
     return {};
 }
 
+// The ledger as its archive is named: the path as given, or the file a link at it leads to.
+std::string named_path(const std::string& path, const std::string& real) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) ? real : path;
+}
+
+// The whole of the locked ledger, byte for byte, in a new file under the first free archive
+// name. Its temporary name is the ledger's own, so that a killed run's is swept with them.
+IoResult keep_old_ledger(int fd, const struct stat& st, const std::string& real, const std::string& named,
+                         const std::string& first, std::string& archive) {
+    archive = archive_name(named, first);
+    Replacement copy;
+    IoResult r = copy.create(real);
+    if (r.ok()) r = copy.copy_from(fd, 0, static_cast<std::uint64_t>(st.st_size));
+    if (r.ok()) r = copy.commit_new(&st, [&](int n) { return archive_name(named, first, n); }, archive);
+    return r;
+}
+
 }  // namespace
 
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
                        const KeepWaiting& keep_waiting) {
-    return append_text(path, record_line(fields), new_ledger_header(today), kHeaderLines, keep_waiting);
+    const std::string header = new_ledger_header(today);
+    return append_text(path, record_line(fields), AppendRule{header, kHeaderLines, {}}, keep_waiting);
 }
 
-IoResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting) {
+NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting) {
+    NewYearResult out;
     for (int attempt = 0; attempt < kNewLedgerTries; ++attempt) {
         Fd fd;
         struct stat st {};
         IoResult r = open_locked(path, O_RDWR, keep_waiting, fd, st);
         if (r.error == ENOENT) {
-            if (IoResult links = check_links(path); !links.ok()) return links;
+            if (IoResult links = check_links(path); !links.ok()) {
+                out.result = links;
+                return out;
+            }
             r = create_new_ledger(path, today);
             if (r.error == EEXIST) continue;  // another program started one meanwhile
-            return r;
+            out.result = r;
+            return out;
         }
-        if (!r.ok()) return r;
+        if (!r.ok()) {
+            out.result = r;
+            return out;
+        }
 
         const std::string real = real_path(path);
         sweep_replacements(real);
+        // Last year is kept, complete and synced, before the ledger is cut.
+        OldLedger old;
+        r = read_old_ledger(fd.get(), old);
+        if (r.ok() && old.more) {
+            r = keep_old_ledger(fd.get(), st, real, named_path(path, real), old.first, out.archive);
+            out.archive_failed = !r.ok();
+        }
         Replacement next;
-        r = next.create(real);
+        if (r.ok()) r = next.create(real);
         if (r.ok()) r = copy_header(fd.get(), year_of(today), next);
         if (r.ok()) r = next.commit(&st);
-        return r;
+        out.result = r;
+        return out;
     }
-    return {EEXIST};
+    out.result = {EEXIST};
+    return out;
+}
+
+std::string archive_name(const std::string& path, std::string_view first_line, int number) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= base) dot = path.size();  // ".name" has no extension
+    std::string tag = header_year(first_line) ? std::string(first_line.substr(kYearColumn - 1, 4)) : "noyear";
+    if (number > 1) tag += "-" + std::to_string(number);
+    return path.substr(0, dot) + "-" + tag + path.substr(dot);
 }
 
 LedgerReader::LedgerReader(const std::string& path, std::size_t keep)

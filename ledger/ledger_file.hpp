@@ -21,12 +21,33 @@ namespace ledger {
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
                        const KeepWaiting& keep_waiting = {});
 
+// What a new year did with last year's ledger.
+struct NewYearResult {
+    IoResult result;  // ok once the ledger holds the new year
+    // The file the old ledger was kept in, "" when it held nothing to keep; when
+    // archive_failed, the name it was to get (the ledger is then as it was).
+    std::string archive;
+    bool archive_failed = false;
+    bool ok() const { return result.ok(); }
+};
+
 // Cuts the ledger back to its six header lines, each ended by CR LF, and writes the year of
 // today into characters 18 to 21 of the first; lines of any length are copied, not held.
 // Missing lines are written empty; a missing ledger starts as a new one. Under the same lock
 // as the append, by a replacement that keeps the owner, group and mode. The old file stays
 // whole when this fails; a ledger the user may not write to is left alone.
-IoResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting = {});
+// Before the cut, when anything follows the header lines (record lines, text after an end
+// mark), the whole old file is copied byte for byte, with its owner, group and mode, into a
+// new file beside it (see archive_name), synced with its directory; when that copy cannot
+// be made, the new year does not happen.
+NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting = {});
+
+// The name of the copy of last year's ledger at path whose first header line begins with
+// first_line: in the same directory, the ledger's name with "-" and the four characters of
+// its header year (characters 18 to 21) before the extension ("purslog-2026.dat"), or
+// "-noyear" when they are no year. A name already taken is followed by number 2, 3, ...
+// ("purslog-2026-2.dat").
+std::string archive_name(const std::string& path, std::string_view first_line, int number = 1);
 
 // A ledger read front to back: the six header lines (the first kept, at most keep bytes),
 // then the record lines with their numbers. A missing or unreadable ledger reads as empty;

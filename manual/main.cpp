@@ -1,7 +1,23 @@
 // purshelp: the user guide of the cash expense recorder.
 #include "manual/viewer.hpp"
+#include "screenkit/standard_options.hpp"
 #include "screenkit/terminal.hpp"
 
-int main() {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: purshelp\n"
+    "Show the user guide of purslog, the cash expense recorder, in ten sections:\n"
+    "a digit at the menu opens a section; any other key quits.\n"
+    "\n"
+    "  purshelp --help        display this help and exit\n"
+    "  purshelp --version     output version information and exit\n"
+    "\n"
+    "Any other arguments are ignored. See man purshelp.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (auto status = sk::answer_standard_option(argc, argv, "purshelp", kUsage)) return *status;
     return sk::run_on_terminal("purshelp", [](sk::Console& console) { manual::run(console); });
 }

@@ -14,44 +14,69 @@ namespace {
 constexpr int kFrameWidth = 77;     // box width, and the width of every centring
 constexpr int kFullPageBottom = 22;  // frame bottom row of a full page
 constexpr int kPanelColumn = 7;
+// Page 1 holds the title, the heading frame and kFirstPageLines text lines under the
+// panel row kFirstPanelRow; a later page the heading frame and kLaterPageLines lines under
+// kLaterPanelRow. The last page's frame ends kBelowLastLine rows under its last line (a
+// blank panel row and a side row between), every other page's on kFullPageBottom.
 constexpr int kFirstPageLines = 9;
 constexpr int kLaterPageLines = 12;
+constexpr int kFirstPanelRow = 10;
+constexpr int kLaterPanelRow = 7;
+constexpr int kBelowLastLine = 3;
 
 constexpr std::string_view kTitle = "PURSLOG:  RECORD OF CASH EXPENSES";
 constexpr std::string_view kCredit = "Written by the purslog developers";
 constexpr std::string_view kNotice = "Copyright (c) 2026 the purslog developers - MIT licence";
 constexpr std::string_view kContinued = " - continued";
 
-struct Text {
-    std::string_view text;
-    int row, column;
-    sk::Colours colours;
-};
-
 // The menu screen.
 constexpr sk::Colours kMenuTitle{15, 0, 14, 4};   // row 3, the title band
 constexpr sk::Colours kMenuCredit{7, 0, 10, 0};   // row 5
 constexpr sk::Colours kMenuNotice{7, 0, 13, 0};   // row 6
 constexpr sk::Colours kMenuLines{0, 7, 15, 3};    // rows 9 to 20
-constexpr Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
-constexpr Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
+constexpr sk::Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
+constexpr sk::Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
 constexpr sk::Colours kMenuEcho{7, 0, 14, 0};     // the key, over row 24, column 7
 
 // A section page.
 constexpr sk::Colours kPageTitle{15, 0, 14, 4};   // row 3 of page 1
 constexpr sk::Colours kHeadingFrame{15, 0, 12, 0};
 constexpr sk::Colours kPanel{0, 7, 15, 3};        // the text panel from column 7
-constexpr Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
+constexpr sk::Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
 
 // The end of a section: rows P and P + 1, four rows below the last text line.
-constexpr Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
-constexpr Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
-constexpr Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
-constexpr Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
+constexpr sk::Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
+constexpr sk::Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
+constexpr sk::Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
+constexpr sk::Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
 constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};   // the key, at row P + 1, column 74
 constexpr int kChoiceEchoColumn = 74;
 
+// Pages a section of text_lines lines is counted as: one when they leave room on page 1,
+// else (text_lines - kFirstPageLines) div kLaterPageLines + 2, so that a section filling
+// its last page exactly counts one page more and ends under a full frame.
+int page_count(int text_lines) {
+    return text_lines < kFirstPageLines ? 1 : (text_lines - kFirstPageLines) / kLaterPageLines + 2;
+}
+
+// The frame bottom row of page `page` of a section of text_lines lines.
+int frame_bottom(int page, int text_lines) {
+    if (page < page_count(text_lines)) return kFullPageBottom;
+    if (page == 1) return kFirstPanelRow + text_lines + kBelowLastLine;
+    const int on_earlier_pages = kFirstPageLines + kLaterPageLines * (page - 2);
+    return kLaterPanelRow + (text_lines - on_earlier_pages) + kBelowLastLine;
+}
+
 enum class After { menu, exit };
+
+// The end-of-section choice: what each key leads to.
+enum class Choice { repeat, next_section, menu, quit };
+constexpr sk::key::Choice<Choice> kChoiceKeys[] = {
+    {'R', Choice::repeat}, {'r', Choice::repeat}, {'N', Choice::next_section}, {'n', Choice::next_section},
+    {'M', Choice::menu},   {'m', Choice::menu},   {sk::key::kEnter, Choice::menu}};
+
+// Every extended key leads to the menu too; any other key ends the program.
+Choice choice_of(int code) { return code < 0 ? Choice::menu : sk::key::answer_to(code, kChoiceKeys, Choice::quit); }
 
 class Viewer {
 public:
@@ -61,9 +86,7 @@ public:
 
 private:
     int attr(sk::Colours c) const { return sk::colour(flag_, c); }
-    void write(const Text& t, int row_offset = 0) {
-        console_.write_at(t.text, t.row + row_offset, t.column, attr(t.colours));
-    }
+    void write(const sk::Text& t, int row_offset = 0) { sk::draw(console_, flag_, t, row_offset); }
     void write_centred(std::string_view text, int row, sk::Colours c) {
         console_.write_at(text, row, sk::centre(text, kFrameWidth), attr(c));
     }
@@ -116,33 +139,30 @@ void Viewer::heading_frame(const std::string& heading, int top_row) {
 int Viewer::page_section(int section) {
     const Section s = section_table()[static_cast<std::size_t>(section - 1)];
     const auto lines = guide_lines();
-    const int count = s.line_count;
-    const int text_lines = count - 1;
-    const int pages = count < 10 ? 1 : (count - 10) / 12 + 2;
+    const int text_lines = s.line_count - 1;  // the first line is the heading
     std::string heading = sk::trim_right(sk::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
     const std::string blank_panel(kTextWidth + 2, ' ');
     const int panel = attr(kPanel);
 
     int shown = 0;
     for (int page = 1;; ++page) {
-        const int bottom = pages == 1 ? count + 12 : page < pages ? kFullPageBottom : count - 12 * (page - 2);
-        sk::box(console_, flag_, bottom, kFrameWidth);
+        sk::box(console_, flag_, frame_bottom(page, text_lines), kFrameWidth);
         int row;
         if (page == 1) {
             write_centred("  " + std::string(kTitle) + "  ", 3, kPageTitle);
             heading_frame(heading, 6);
-            row = 10;
+            row = kFirstPanelRow;
         } else {
             if (page == 2) heading += kContinued;
             heading_frame(heading, 3);
-            row = 7;
+            row = kLaterPanelRow;
         }
         console_.write_at(blank_panel, row, kPanelColumn, panel);
 
         const int capacity = page == 1 ? kFirstPageLines : kLaterPageLines;
         for (int n = 0; n < capacity; ++n) {
             ++row;
-            std::string text(lines[static_cast<std::size_t>(s.first_line + shown)]);
+            std::string text(lines[static_cast<std::size_t>(s.first_line) + static_cast<std::size_t>(shown)]);
             if (text.size() < static_cast<std::size_t>(kTextWidth)) text.resize(kTextWidth, ' ');
             console_.write_at(" " + text + " ", row, kPanelColumn, panel);
             if (++shown == text_lines) {
@@ -174,17 +194,18 @@ After Viewer::browse(int section) {
         const int code = console_.wait_key();
         console_.cursor_on();
         echo(code, p + 1, kChoiceEchoColumn, kChoiceEcho);
-        const bool next = code == 'N' || code == 'n';
-        const bool goes_on = code == 'R' || code == 'r' || (next && section < kSectionCount);
+        const Choice choice = choice_of(code);
+        const bool goes_on = choice == Choice::repeat || (choice == Choice::next_section && section < kSectionCount);
         if (!goes_on) console_.cursor_off();
 
-        if (code == 'R' || code == 'r') continue;
-        if (next) {
-            if (++section > kSectionCount) return After::menu;
-            continue;
+        switch (choice) {
+            case Choice::repeat: break;
+            case Choice::next_section:
+                if (++section > kSectionCount) return After::menu;
+                break;
+            case Choice::menu: return After::menu;
+            case Choice::quit: return After::exit;
         }
-        if (code == 'M' || code == 'm' || code == sk::key::kEnter || code < 0) return After::menu;
-        return After::exit;
     }
 }
 

@@ -10,31 +10,33 @@
 #include "recorder/field_editor.hpp"
 #include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
+#include "screenkit/key_codes.hpp"
 #include "screenkit/text.hpp"
 
 namespace recorder {
 
 namespace {
 
-// Where and how each element of the form is drawn: text, row, column, colours
-// (mono fg, mono bg / colour fg, colour bg).
-struct Element {
-    const char* text;
-    int row, column;
-    sk::Colours colours;
-};
+// The form's colours (mono fg, mono bg / colour fg, colour bg), each named once, and its
+// fixed texts (sk::Text: text, row, column, colour choice).
+constexpr sk::Colours kTitle{0, 7, 14, 4};        // row 3, centred over the frame
+constexpr sk::Colours kQuestion{15, 0, 15, 2};    // the five questions
+constexpr sk::Colours kInputMark{7, 0, 4, 0};     // at the answer column of a question's row
+constexpr sk::Colours kHeading{7, 0, 15, 0};      // the result's headings and their rules
+constexpr sk::Colours kRecordLine{7, 0, 12, 0};   // the result: the record as it will be stored
+constexpr sk::Colours kDialogQuestion{23, 0, 15, 5};
+constexpr sk::Colours kBlank{7, 0, 7, 0};         // what a cleared part of the form is left as
 
-constexpr sk::Colours kTitle{0, 7, 14, 4};
-constexpr sk::Colours kQuestion{15, 0, 15, 2};
-constexpr sk::Colours kInputMark{7, 0, 4, 0};
-constexpr sk::Colours kHeading{7, 0, 15, 0};
-constexpr sk::Colours kRecordLine{7, 0, 12, 0};
-constexpr sk::Colours kBlank{7, 0, 7, 0};
+constexpr int kTitleRow = 3;
+constexpr int kHeadingRow = 18;
+constexpr int kRuleRow = 19;
+constexpr int kRecordRow = 20;
 // A write that failed, shown on row 21 until the form is cleared.
 constexpr int kFailureRow = kNoticeRow;
+constexpr int kDialogRows[] = {22, 23};
 
 struct Question {
-    Element line;
+    sk::Text line;
     int max_length;
 };
 
@@ -47,34 +49,56 @@ constexpr Question kQuestions[5] = {
 };
 constexpr int kAnswerColumn = 36;
 
-constexpr Element kHeadings[] = {
-    {"Month Day        Amount", 18, 1, kHeading},
-    {"Person Paid", 18, 27, kHeading},
-    {"Item", 18, 54, kHeading},
-    {"Category", 18, 69, kHeading},
+constexpr sk::Text kHeadings[] = {
+    {"Month Day        Amount", kHeadingRow, 1, kHeading},
+    {"Person Paid", kHeadingRow, 27, kHeading},
+    {"Item", kHeadingRow, 54, kHeading},
+    {"Category", kHeadingRow, 69, kHeading},
 };
+// The rules under the headings: their lengths and columns.
 constexpr struct {
     int length, column;
 } kRules[] = {{5, 1}, {3, 7}, {6, 18}, {11, 27}, {4, 54}, {8, 69}};
 
-constexpr Element kAcceptQuestion{"  Accept transaction?  ", 22, 1, {23, 0, 15, 5}};
-constexpr Element kAnotherQuestion{"  Another transaction?  ", 22, 1, {23, 0, 15, 5}};
-constexpr Element kYesKey[] = {
+// The dialogs: a question (the redo dialog has none) and two choices, each a key over the
+// other key that does the same.
+constexpr sk::Text kAcceptQuestion{"  Accept transaction?  ", 22, 1, kDialogQuestion};
+constexpr sk::Text kAnotherQuestion{"  Another transaction?  ", 22, 1, kDialogQuestion};
+using KeyTexts = sk::Text[2];
+constexpr KeyTexts kYesKey = {
     {"  Press <y> key for YES  ", 22, 28, {0, 7, 15, 2}},
     {"  or press <space> key   ", 23, 28, {15, 0, 10, 0}},
 };
-constexpr Element kNoKey[] = {
+constexpr KeyTexts kNoKey = {
     {"  Press <n> key for NO  ", 22, 56, {0, 7, 15, 4}},
     {"  or press <Enter> key  ", 23, 56, {15, 0, 12, 0}},
 };
-constexpr Element kRedoKey[] = {
+constexpr KeyTexts kRedoKey = {
     {"  Press <r> key to redo answers  ", 22, 5, {0, 7, 15, 2}},
     {"        or press <space> key     ", 23, 5, {15, 0, 15, 3}},
 };
-constexpr Element kQuitKey[] = {
+constexpr KeyTexts kQuitKey = {
     {"  Press <q> key to quit  ", 22, 48, {0, 7, 15, 4}},
     {"   or press <Enter> key  ", 23, 48, {15, 0, 15, 1}},
 };
+
+// An arrow or function key at the amount ends the run, and so would the right edge reached
+// after a Backspace; Enter and the right edge without one go on to the next question.
+bool ends_run_at_amount(FieldEnd end) {
+    return end == FieldEnd::extended_key || end == FieldEnd::right_edge_after_backspace;
+}
+
+// The dialogs' keys; any other key ends the run.
+enum class Accept { save, redo_or_quit, end_run };
+constexpr sk::key::Choice<Accept> kAcceptKeys[] = {
+    {' ', Accept::save},          {'C', Accept::save},          {'Y', Accept::save},
+    {'a', Accept::save},          {'y', Accept::save},          {sk::key::kEnter, Accept::redo_or_quit},
+    {'N', Accept::redo_or_quit},  {'R', Accept::redo_or_quit},  {'n', Accept::redo_or_quit},
+    {'r', Accept::redo_or_quit},
+};
+enum class Next { again, end_run };
+constexpr sk::key::Choice<Next> kAnotherKeys[] = {{' ', Next::again}, {'Y', Next::again}, {'y', Next::again}};
+constexpr sk::key::Choice<Next> kRedoKeys[] = {{' ', Next::again}, {'R', Next::again}, {'r', Next::again}};
 
 class Form {
 public:
@@ -84,12 +108,10 @@ public:
 
 private:
     enum class Answers { complete, restart, end_run };
-    enum class Next { again, end_run };
 
-    void draw(const Element& e) { console_.write_at(e.text, e.row, e.column, attr(e.colours)); }
-    int attr(sk::Colours c) const { return sk::colour(settings_.colour_flag, c); }
+    void draw(const sk::Text& text) { sk::draw(console_, settings_.colour_flag, text); }
     void blank(int row, int column, int count) {
-        console_.write_at(std::string(static_cast<std::size_t>(count), ' '), row, column, attr(kBlank));
+        draw({std::string(static_cast<std::size_t>(count), ' '), row, column, kBlank});
     }
     void show_failure(const std::string& text);
 
@@ -97,7 +119,8 @@ private:
     void expand(char letter, std::string& answer);
     ledger::RecordFields build_fields(std::string& display_amount);
     void show_result(const ledger::RecordFields& fields, const std::string& display_amount);
-    int dialog(const Element& question, const Element* first, const Element* second);
+    int dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts& second);
+    void clear_dialog();
     void clear_questions();
     void clear_form();
 
@@ -130,16 +153,16 @@ Form::Answers Form::ask() {
     for (int q = 0; q < 5; ++q) {
         const Question& question = kQuestions[q];
         draw(question.line);
-        console_.write_at("\xDB", question.line.row, kAnswerColumn, attr(kInputMark));
+        draw({"\xDB", question.line.row, kAnswerColumn, kInputMark});
         std::string& answer = answers_[q];
-        int status = edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn,
-                                question.max_length);
-        if (status == 2) return Answers::restart;
+        const FieldEnd end = edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn,
+                                        question.max_length);
+        if (end == FieldEnd::escape) return Answers::restart;
         // What is stored must be what is shown: no byte that would break the file's lines.
         answer = ledger::file_safe(answer);
         switch (q) {
             case 1:
-                if (status > 1) return Answers::end_run;
+                if (ends_run_at_amount(end)) return Answers::end_run;
                 normalise_amount(answer);
                 break;
             case 2: expand('p', answer); break;
@@ -165,19 +188,23 @@ ledger::RecordFields Form::build_fields(std::string& display_amount) {
 }
 
 void Form::show_result(const ledger::RecordFields& f, const std::string& display_amount) {
-    for (const Element& e : kHeadings) draw(e);
+    for (const sk::Text& heading : kHeadings) draw(heading);
     for (const auto& rule : kRules) {
-        console_.write_at(std::string(static_cast<std::size_t>(rule.length), '\xC4'), 19, rule.column, attr(kHeading));
+        draw({std::string(static_cast<std::size_t>(rule.length), '\xC4'), kRuleRow, rule.column, kHeading});
     }
-    console_.write_at(f.month + f.day + display_amount + f.person + f.item + f.category, 20, 1, attr(kRecordLine));
+    draw({f.month + f.day + display_amount + f.person + f.item + f.category, kRecordRow, 1, kRecordLine});
 }
 
-int Form::dialog(const Element& question, const Element* first, const Element* second) {
-    if (question.text != nullptr) draw(question);
-    for (int i = 0; i < 2; ++i) draw(first[i]);
-    for (int i = 0; i < 2; ++i) draw(second[i]);
+int Form::dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts& second) {
+    if (question != nullptr) draw(*question);
+    for (const sk::Text& text : first) draw(text);
+    for (const sk::Text& text : second) draw(text);
     console_.cursor_off();
     return console_.wait_key();
+}
+
+void Form::clear_dialog() {
+    for (int row : kDialogRows) blank(row, 1, 79);
 }
 
 void Form::clear_questions() {
@@ -190,13 +217,13 @@ void Form::clear_questions() {
 
 void Form::clear_form() {
     clear_questions();
-    for (int row : {18, 19, 20, 21, 22, 23}) blank(row, 1, 79);
+    for (int row = kHeadingRow; row <= kDialogRows[1]; ++row) blank(row, 1, 79);
 }
 
 void Form::run(const std::string& notice) {
     sk::box(console_, settings_.colour_flag, 16, 77);
-    std::string title = "   " + sk::right(console_.today(), 4) + " Cash Expense Record  ";
-    console_.write_at(title, 3, sk::centre(title, 80), attr(kTitle));
+    const std::string title = "   " + sk::right(console_.today(), 4) + " Cash Expense Record  ";
+    draw({title, kTitleRow, sk::centre(title, 80), kTitle});
     if (!notice.empty()) show_failure(notice);
 
     for (;;) {
@@ -211,12 +238,10 @@ void Form::run(const std::string& notice) {
         ledger::RecordFields fields = build_fields(display_amount);
         show_result(fields, display_amount);
 
-        const Element no_question{nullptr, 0, 0, {}};
-        int key = dialog(kAcceptQuestion, kYesKey, kNoKey);
+        const Accept accept = sk::key::answer_to(dialog(&kAcceptQuestion, kYesKey, kNoKey), kAcceptKeys, Accept::end_run);
         Next next;
-        if (key == ' ' || key == 'C' || key == 'Y' || key == 'a' || key == 'y') {
-            blank(22, 1, 79);
-            blank(23, 1, 79);
+        if (accept == Accept::save) {
+            clear_dialog();
             LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
                           "Transaction NOT SAVED in " + settings_.expense_file);
             ledger::IoResult r = ledger::append_record(settings_.expense_file, fields, console_.today(),
@@ -225,13 +250,10 @@ void Form::run(const std::string& notice) {
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file, r.message()));
             }
-            key = dialog(kAnotherQuestion, kYesKey, kNoKey);
-            next = (key == ' ' || key == 'Y' || key == 'y') ? Next::again : Next::end_run;
-        } else if (key == sk::key::kEnter || key == 'N' || key == 'R' || key == 'n' || key == 'r') {
-            blank(22, 1, 79);
-            blank(23, 1, 79);
-            key = dialog(no_question, kRedoKey, kQuitKey);
-            next = (key == ' ' || key == 'R' || key == 'r') ? Next::again : Next::end_run;
+            next = sk::key::answer_to(dialog(&kAnotherQuestion, kYesKey, kNoKey), kAnotherKeys, Next::end_run);
+        } else if (accept == Accept::redo_or_quit) {
+            clear_dialog();
+            next = sk::key::answer_to(dialog(nullptr, kRedoKey, kQuitKey), kRedoKeys, Next::end_run);
         } else {
             next = Next::end_run;
         }

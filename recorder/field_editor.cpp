@@ -1,5 +1,7 @@
 #include "recorder/field_editor.hpp"
 
+#include <optional>
+
 #include "screenkit/colour.hpp"
 
 namespace recorder {
@@ -10,54 +12,137 @@ namespace {
 constexpr sk::Colours kStartBlock{0, 7, 4, 0};
 constexpr sk::Colours kBlock{7, 0, 4, 0};
 constexpr sk::Colours kTyped{0, 7, 15, 4};
+constexpr sk::Colours kNotice{0, 7, 15, 4};
+constexpr sk::Colours kBlank{7, 0, 7, 0};
 
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr int kLastColumn = 79;
 
+// One entry under way: the block and the answer so far, the keystrokes counted, whether the
+// rest of a paste is being dropped and whether the notice kNotTaken shows.
+class Entry {
+public:
+    Entry(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length)
+        : console_(console), flag_(colour_flag), answer_(answer), row_(row), column_(column),
+          max_length_(max_length), cursor_(column + 1), notice_row_(row < sk::kRows ? row + 1 : row - 1) {
+        console_.place_cursor(row_, cursor_);
+        write(block_, cursor_, kStartBlock);
+        answer_.clear();
+    }
+
+    // The next key to act on, read until there is one.
+    int next_key() {
+        for (;;) {
+            int code = 0;
+            while (code == 0) code = console_.poll_key_or_paste();
+            const bool from_paste = code == sk::key::kPasteEnd || sk::key::is_pasted(code);
+            if (const std::optional<int> key = from_paste ? pasted(code) : typed(code)) return *key;
+        }
+    }
+
+    // Acts on a key: Backspace and characters move the block, the other keys end the entry,
+    // as does the block passing the last column. How the entry ended, once it has.
+    std::optional<FieldEnd> act(int code) {
+        ++keystrokes_;
+        if (code == sk::key::kBackspace) {
+            back_up();
+        } else if (code == sk::key::kEnter) {
+            return FieldEnd::enter;
+        } else if (code == sk::key::kEscape) {
+            return FieldEnd::escape;
+        } else if (code < 0) {
+            return FieldEnd::extended_key;
+        } else {
+            type(static_cast<char>(code));
+        }
+        if (cursor_ > kLastColumn) {
+            console_.cursor_off();
+            return at_edge_;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // A pasted key is taken only where typing it would neither end the answer nor do more
+    // than add the character; from one that is not, the rest of that paste is dropped.
+    std::optional<int> pasted(int code) {
+        if (code == sk::key::kPasteEnd) {
+            dropping_paste_ = false;
+            return std::nullopt;
+        }
+        if (dropping_paste_) return std::nullopt;
+        code = sk::key::unpasted(code);
+        const bool takes_more = keystrokes_ <= max_length_ && cursor_ < kLastColumn;
+        if (code == sk::key::kNoGlyph) show_notice(true);
+        if (code < ' ' || code == 127 || code > 255 || !takes_more) {
+            dropping_paste_ = true;
+            return std::nullopt;
+        }
+        return code;
+    }
+
+    // A typed key clears the notice; past the keystroke limit it acts as Enter, and a
+    // character with no CP437 form is not taken but told.
+    std::optional<int> typed(int code) {
+        show_notice(false);
+        if (max_length_ < keystrokes_) code = sk::key::kEnter;
+        if (code == sk::key::kNoGlyph) {
+            show_notice(true);
+            return std::nullopt;
+        }
+        return code;
+    }
+
+    // Backspace moves the block one column left, over the last character, if any.
+    void back_up() {
+        at_edge_ = FieldEnd::right_edge_after_backspace;
+        --cursor_;
+        console_.place_cursor(row_, cursor_);
+        if (!answer_.empty()) answer_.pop_back();
+        write(block_, cursor_, kBlock);
+    }
+
+    void type(char ch) {
+        answer_ += ch;
+        console_.place_cursor(row_, cursor_);
+        write(std::string(1, ch), cursor_, kTyped);
+        ++cursor_;
+        console_.place_cursor(row_, cursor_);
+        write(block_, cursor_, kBlock);
+        console_.cursor_off();
+    }
+
+    void show_notice(bool on) {
+        if (on == notice_shown_) return;
+        const std::string notice = kNotTaken;
+        console_.write_at(on ? notice : std::string(notice.size(), ' '), notice_row_, column_ + 1,
+                          sk::colour(flag_, on ? kNotice : kBlank));
+        notice_shown_ = on;
+    }
+
+    void write(const std::string& text, int column, sk::Colours colours) {
+        console_.write_at(text, row_, column, sk::colour(flag_, colours));
+    }
+
+    sk::Console& console_;
+    const int flag_;
+    std::string& answer_;
+    const int row_, column_, max_length_;
+    const std::string block_ = std::string(1, kFullBlock);
+    int cursor_;
+    const int notice_row_;
+    int keystrokes_ = 0;
+    bool dropping_paste_ = false;
+    bool notice_shown_ = false;
+    FieldEnd at_edge_ = FieldEnd::right_edge;  // what passing the last column ends with
+};
+
 }  // namespace
 
-int edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
-    const std::string block(1, kFullBlock);
-    int status = field_status::kRightEdge;
-    int cursor = column + 1;
-    console.place_cursor(row, cursor);
-    console.write_at(block, row, cursor, sk::colour(colour_flag, kStartBlock));
-    answer.clear();
-    int keystrokes = 0;
-
+FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
+    Entry entry(console, colour_flag, answer, row, column, max_length);
     for (;;) {
-        int code = 0;
-        while (code == 0) code = console.poll_key();
-        if (max_length < keystrokes) code = sk::key::kEnter;
-        ++keystrokes;
-
-        if (code == sk::key::kBackspace) {
-            status = field_status::kRightEdgeAfterBackspace;
-            --cursor;
-            console.place_cursor(row, cursor);
-            if (!answer.empty()) answer.pop_back();
-            console.write_at(block, row, cursor, sk::colour(colour_flag, kBlock));
-        } else if (code == sk::key::kEnter) {
-            return field_status::kEnter;
-        } else if (code == sk::key::kEscape) {
-            return field_status::kEscape;
-        } else if (code < 0) {
-            return field_status::kExtendedKey;
-        } else {
-            const char ch = static_cast<char>(code);
-            answer += ch;
-            console.place_cursor(row, cursor);
-            console.write_at(std::string(1, ch), row, cursor, sk::colour(colour_flag, kTyped));
-            ++cursor;
-            console.place_cursor(row, cursor);
-            console.write_at(block, row, cursor, sk::colour(colour_flag, kBlock));
-            console.cursor_off();
-        }
-
-        if (cursor > kLastColumn) {
-            console.cursor_off();
-            return status;
-        }
+        if (const std::optional<FieldEnd> end = entry.act(entry.next_key())) return *end;
     }
 }
 

@@ -10,18 +10,23 @@
 namespace recorder {
 
 // How an entry ended.
-namespace field_status {
-constexpr int kRightEdge = 0;           // the cursor passed column 79, no Backspace pressed
-constexpr int kEnter = 1;               // Enter, or any key after the keystroke limit
-constexpr int kEscape = 2;
-constexpr int kExtendedKey = 3;         // arrows, function keys and the other negative codes
-constexpr int kRightEdgeAfterBackspace = 4;
-}  // namespace field_status
+enum class FieldEnd {
+    right_edge,                  // the cursor passed column 79, no Backspace pressed
+    enter,                       // Enter, or any key after the keystroke limit
+    escape,
+    extended_key,                // arrows, function keys and the other negative codes
+    right_edge_after_backspace,  // the cursor passed column 79 after a Backspace
+};
 
 // Reads an answer whose first character goes to (row, column + 1). The first
 // max_length + 1 keys, Backspaces included, are taken as pressed; the next one acts as
 // Enter. Backspace may move the block left of the field start, so the caller keeps
-// column - max_length >= 1. Returns the status; the hardware cursor is never shown.
-int edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length);
+// column - max_length >= 1. Returns how the entry ended; the hardware cursor is never shown.
+// A paste types its characters as far as the answer takes them without ending; from a
+// line end or other control byte on, the rest of it is dropped. A character that cannot
+// be stored (no code page 437 form) is not taken, and kNotTaken says so on the row below
+// the field, from column + 1, until the next key.
+constexpr const char* kNotTaken = " That character cannot be stored ";
+FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length);
 
 }  // namespace recorder

@@ -1,7 +1,7 @@
 #include "recorder/listing.hpp"
 
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "ledger/ledger_file.hpp"
 #include "recorder/notices.hpp"
@@ -17,42 +17,37 @@ constexpr int kFirstRecordRow = 4;
 // What one line can show from row 1 on; the rest of a longer line is read past unheld.
 constexpr std::size_t kLineKeep = static_cast<std::size_t>(sk::kRows) * sk::kCols;
 
-// Text written at a place in a colour choice (mono fg, mono bg / colour fg, colour bg).
-struct Element {
-    std::string text;
-    int row, column;
-    sk::Colours colours;
-};
-
-std::string rule(int n) { return std::string(static_cast<std::size_t>(n), '\xC4'); }  // CP437 line
-
-// The listing's screen: page header, record lines, notices and the prompt.
-std::vector<Element> page_header(const std::string& year) {
-    return {
-        {"   " + year + " Cash Expense Record  ", 1, 26, {0, 7, 14, 4}},  // title
-        {"Month Day       Amount", 2, 1, {7, 0, 10, 0}},
-        {"Person Paid", 2, 26, {7, 0, 10, 0}},
-        {"Item", 2, 51, {7, 0, 10, 0}},
-        {"Category", 2, 66, {7, 0, 10, 0}},
-        {rule(5), 3, 1, {7, 0, 10, 0}},
-        {rule(3), 3, 7, {7, 0, 10, 0}},
-        {rule(6), 3, 17, {7, 0, 10, 0}},
-        {rule(11), 3, 26, {7, 0, 10, 0}},
-        {rule(4), 3, 51, {7, 0, 10, 0}},
-        {rule(8), 3, 66, {7, 0, 10, 0}},
-    };
-}
+// The listing's colours (mono fg, mono bg / colour fg, colour bg), each named once, and its
+// fixed texts (sk::Text: text, row, column, colour choice). Notices about the ledger are in
+// the failure colours of notices.hpp.
+constexpr sk::Colours kTitle{0, 7, 14, 4};       // row 1 from column 26
+constexpr sk::Colours kHeading{7, 0, 10, 0};     // the headings and their rules
 constexpr sk::Colours kRecordLine{7, 0, 15, 0};  // at column 1 of rows 4 to 23
-constexpr sk::Colours kNotice{0, 7, 15, 4};
-const Element kPrompt{"  Press any key to continue  ", 24, 26, {7, 0, 15, 5}};
+constexpr sk::Text kPrompt{"  Press any key to continue  ", 24, 26, {7, 0, 15, 5}};
 
-void draw(sk::Console& console, const Element& e, int flag) {
-    console.write_at(e.text, e.row, e.column, sk::colour(flag, e.colours));
+constexpr sk::Text kHeadings[] = {
+    {"Month Day       Amount", 2, 1, kHeading},
+    {"Person Paid", 2, 26, kHeading},
+    {"Item", 2, 51, kHeading},
+    {"Category", 2, 66, kHeading},
+};
+// The rules under the headings, on row 3: their lengths and columns.
+constexpr struct {
+    int length, column;
+} kRules[] = {{5, 1}, {3, 7}, {6, 17}, {11, 26}, {4, 51}, {8, 66}};
+
+// The page header: the title with the year of today, the headings and their rules.
+void draw_header(sk::Console& console, int flag, const std::string& year) {
+    sk::draw(console, flag, {"   " + year + " Cash Expense Record  ", 1, 26, kTitle});
+    for (const sk::Text& heading : kHeadings) sk::draw(console, flag, heading);
+    for (const auto& rule : kRules) {
+        sk::draw(console, flag, {std::string(static_cast<std::size_t>(rule.length), '\xC4'), 3, rule.column, kHeading});
+    }
 }
 
 // The prompt between pages and at the end: waits for any key, extended keys included.
 void wait_at_prompt(sk::Console& console, int flag) {
-    draw(console, kPrompt, flag);
+    sk::draw(console, flag, kPrompt);
     console.cursor_off();
     while (console.poll_key_text().empty()) {
     }
@@ -61,7 +56,7 @@ void wait_at_prompt(sk::Console& console, int flag) {
 class Pages {
 public:
     Pages(sk::Console& console, int flag)
-        : console_(console), flag_(flag), header_(page_header(sk::right(console.today(), 4))) {}
+        : console_(console), flag_(flag), year_(sk::right(console.today(), 4)) {}
 
     // One line at the next row, a new page first when the last one is full.
     void add(std::string_view text, int attribute) {
@@ -72,7 +67,7 @@ public:
             }
             console_.cursor_on();
             console_.clear_screen();
-            for (const Element& e : header_) draw(console_, e, flag_);
+            draw_header(console_, flag_, year_);
         }
         console_.write_at(text, row_, 1, attribute);
         ++row_;
@@ -82,7 +77,7 @@ public:
 private:
     sk::Console& console_;
     int flag_;
-    std::vector<Element> header_;
+    std::string year_;
     long long count_ = 0;
     int row_ = kFirstRecordRow;
 };
@@ -93,7 +88,7 @@ void list_expenses(sk::Console& console, const std::string& expense_file, int co
     console.clear_screen();
     ledger::LedgerReader in(expense_file, kLineKeep);
     Pages pages(console, colour_flag);
-    const int notice = sk::colour(colour_flag, kNotice);
+    const int notice = sk::colour(colour_flag, kFailureColours);
     if (!in.opened().ok()) pages.add("  " + unreadable_text(expense_file, in.opened()) + "  ", notice);
 
     const int record_attribute = sk::colour(colour_flag, kRecordLine);

@@ -1,6 +1,9 @@
 #include "recorder/notices.hpp"
 
+#include <optional>
+
 #include "ledger/ledger_file.hpp"
+#include "ledger/record.hpp"
 #include "screenkit/colour.hpp"
 #include "screenkit/text.hpp"
 
@@ -8,9 +11,10 @@ namespace recorder {
 
 namespace {
 
-constexpr sk::Colours kFailure{0, 7, 15, 4};
 constexpr sk::Colours kBlank{7, 0, 7, 0};
 constexpr std::size_t kRoom = 75;
+// How often a file another program holds locked is tried again while the user may press Esc.
+constexpr int kLockRetryMs = 100;
 
 // The file name cut from the left so that fixed more characters still fit on the row.
 std::string fitted(std::string file, std::size_t fixed) {
@@ -31,7 +35,7 @@ std::string failure_text(const std::string& what, const std::string& file, const
 
 void show_notice(sk::Console& console, int colour_flag, const std::string& text) {
     clear_notice(console, colour_flag);
-    console.write_at(sk::left("  " + text + "  ", 79), kNoticeRow, 1, sk::colour(colour_flag, kFailure));
+    console.write_at(sk::left("  " + text + "  ", 79), kNoticeRow, 1, sk::colour(colour_flag, kFailureColours));
 }
 
 void clear_notice(sk::Console& console, int colour_flag) {
@@ -47,14 +51,36 @@ std::string hidden_lines_text(const std::string& file, std::uint64_t line) {
     return fitted(file, rest.size()) + rest;
 }
 
-std::string ledger_notice(const std::string& expense_file) {
-    ledger::LedgerReader reader(expense_file, 0);
+std::string other_year_text(const std::string& file, std::string_view ledger_year, std::string_view this_year) {
+    const std::string text = " is the ledger of " + std::string(ledger_year) + ", not " + std::string(this_year) +
+                             ": purslog NEW starts " + std::string(this_year);
+    return fitted(file, text.size()) + text;
+}
+
+std::string ledger_notice(const std::string& expense_file, std::string_view today) {
+    ledger::LedgerReader reader(expense_file, ledger::kYearColumn + 3);
     if (!reader.opened().ok()) return unreadable_text(expense_file, reader.opened());
     std::string_view line;
     while (reader.next(line)) {
     }
     const std::uint64_t hidden = reader.hidden_from_line();
-    return hidden == 0 ? "" : hidden_lines_text(expense_file, hidden);
+    if (hidden != 0) return hidden_lines_text(expense_file, hidden);
+
+    const std::string_view first = reader.first_line();
+    const std::string_view this_year = today.substr(today.size() >= 4 ? today.size() - 4 : 0);
+    const std::optional<int> year = ledger::header_year(first);
+    const std::optional<int> now = ledger::parse_year(this_year);
+    if (!year || !now || *year == *now) return "";
+    return other_year_text(expense_file, first.substr(ledger::kYearColumn - 1, 4), this_year);
+}
+
+std::string new_year_failure_text(const std::string& expense_file, const ledger::NewYearResult& r) {
+    if (r.ok()) return "";
+    const std::string reason = r.result.message();
+    if (r.archive_failed) {
+        return "New year NOT started, " + fitted(r.archive, reason.size() + 34) + " NOT SAVED: " + reason;
+    }
+    return "New year NOT started, " + fitted(expense_file, reason.size() + 34) + " unchanged: " + reason;
 }
 
 ledger::KeepWaiting LockWait::keep_waiting() {
@@ -66,7 +92,7 @@ ledger::KeepWaiting LockWait::keep_waiting() {
             shown_ = true;
         }
         try {
-            return console_.poll_key() != sk::key::kEscape;
+            return console_.key_within(kLockRetryMs) != sk::key::kEscape;
         } catch (const sk::Interrupted&) {
             console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
             throw;

@@ -1,17 +1,23 @@
 // The recorder's notices about its files on row 21: what was NOT SAVED and why, what the
-// ledger hides after an end mark, and the wait for a file another program holds locked.
+// ledger hides after an end mark, a ledger of another year, a new year not started, and the
+// wait for a file another program holds locked.
 // The form (entry_form.cpp) and the new year (recorder.cpp) show them.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "ledger/dos_text.hpp"
+#include "ledger/ledger_file.hpp"
+#include "screenkit/colour.hpp"
 #include "screenkit/console.hpp"
 
 namespace recorder {
 
 constexpr int kNoticeRow = 21;
+// The colours (mono fg, mono bg / colour fg, colour bg) of every notice about the files.
+constexpr sk::Colours kFailureColours{0, 7, 15, 4};
 
 // "What NOT SAVED in file: reason" (or another verb), the file name shortened from the left
 // when the line would not fit, so that the reason always shows.
@@ -26,10 +32,19 @@ void clear_notice(sk::Console& console, int colour_flag);
 std::string unreadable_text(const std::string& file, const ledger::IoResult& r);
 std::string hidden_lines_text(const std::string& file, std::uint64_t line);
 
+// "FILE is the ledger of 2026, not 2027: purslog NEW starts 2027".
+std::string other_year_text(const std::string& file, std::string_view ledger_year, std::string_view this_year);
+
 // What the first screen should say about the ledger before anything is saved: that it is no
-// regular file, or from which line its lines follow an end mark (and are read by nobody);
-// "" when all is well.
-std::string ledger_notice(const std::string& expense_file);
+// regular file, or from which line its lines follow an end mark (and are read by nobody),
+// or that its header year (characters 18 to 21 of the first line) is not the year of today
+// ("mm-dd-yyyy"); "" when all is well, or when the ledger is missing or its header holds
+// no year.
+std::string ledger_notice(const std::string& expense_file, std::string_view today);
+
+// Why the new year was not started: the copy of last year that could not be saved, or the
+// ledger left unchanged; "" when it was started.
+std::string new_year_failure_text(const std::string& expense_file, const ledger::NewYearResult& r);
 
 // While another program holds the lock of file: says so on row 21 and reads the keyboard,
 // so that Escape gives up (the caller reports NOT SAVED) and Ctrl-C or a signal end the run

@@ -22,15 +22,15 @@ void run(sk::Console& console, const std::string& command_tail) {
         case Mode::new_year: {
             LockWait wait(console, settings.colour_flag, settings.expense_file,
                           "New year NOT started, " + settings.expense_file + " unchanged");
-            ledger::IoResult r = ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
+            ledger::NewYearResult r = ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
             wait.done();
-            std::string notice;
-            if (!r.ok()) notice = "New year NOT started, " + settings.expense_file + " unchanged: " + r.message();
-            entry_mode(console, settings, notice.empty() ? ledger_notice(settings.expense_file) : notice);
+            const std::string notice = new_year_failure_text(settings.expense_file, r);
+            entry_mode(console, settings,
+                       notice.empty() ? ledger_notice(settings.expense_file, console.today()) : notice);
             break;
         }
         case Mode::entry:
-            entry_mode(console, settings, ledger_notice(settings.expense_file));
+            entry_mode(console, settings, ledger_notice(settings.expense_file, console.today()));
             break;
     }
     end_of_run(console);

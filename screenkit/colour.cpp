@@ -5,17 +5,30 @@
 
 namespace sk {
 
+namespace {
+
+// The frame's colours: the blanks at its four corners, its outer and its inner ring.
+constexpr Colours kCornerBlank{7, 0, 7, 0};
+constexpr Colours kOuterRing{7, 0, 4, 0};
+constexpr Colours kInnerRing{7, 0, 14, 4};
+
+}  // namespace
+
 int colour(int flag, int mono_fg, int mono_bg, int colour_fg, int colour_bg) {
     std::int16_t f = static_cast<std::int16_t>(flag);
     return f == 0 ? mono_fg + 16 * mono_bg : colour_fg + 16 * colour_bg;
 }
 
+void draw(Console& console, int flag, const Text& text, int row_offset) {
+    console.write_at(text.text, text.row + row_offset, text.column, colour(flag, text.colours));
+}
+
 void box(Console& console, int flag, int bottom, int width) {
     constexpr char kBlock = static_cast<char>(219);
     const std::string block(1, kBlock);
-    const int blank = colour(flag, 7, 0, 7, 0);
-    const int outer = colour(flag, 7, 0, 4, 0);
-    const int inner = colour(flag, 7, 0, 14, 4);
+    const int blank = colour(flag, kCornerBlank);
+    const int outer = colour(flag, kOuterRing);
+    const int inner = colour(flag, kInnerRing);
     const bool two_tone = static_cast<std::int16_t>(flag) == 1;
     const std::string::size_type run = width > 2 ? static_cast<std::string::size_type>(width - 2) : 0;
 

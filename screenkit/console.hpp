@@ -6,30 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "key_codes.hpp"
 #include "screen.hpp"
 
 namespace sk {
 
-// Key codes as the PC gives them: 1-255 a CP437 character, minus the BIOS scan code for an
-// extended key, 0 for no key.
-namespace key {
-constexpr int kBackspace = 8;
-constexpr int kTab = 9;
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kCtrlC = 3;
-constexpr int kUp = -72, kDown = -80, kLeft = -75, kRight = -77;
-constexpr int kHome = -71, kEnd = -79, kPgUp = -73, kPgDn = -81, kIns = -82, kDel = -83;
-constexpr int kF1 = -59;  // F1-F10 are -59..-68, F11 -133, F12 -134
-// What a backend returns when a terminating signal (SIGINT, SIGTERM, SIGHUP) arrived.
-constexpr int kSignalled = -100000;
-}  // namespace key
-
 class Backend {
 public:
     virtual ~Backend() = default;
-    // Brings the display up to date with the screen, then waits up to timeout_ms for a key.
-    // Returns its code, 0 when none came in time, or key::kSignalled.
+    // Brings the display up to date with the screen, then waits up to timeout_ms for a key,
+    // or until one comes when timeout_ms is negative. Returns its code, 0 when none came in
+    // time, or key::kSignalled.
     virtual int read_key(const Screen& screen, int timeout_ms) = 0;
     // The signal behind the last key::kSignalled.
     virtual int pending_signal() const { return 0; }
@@ -57,15 +44,23 @@ public:
     void cursor_off() { screen_.set_cursor_visible(false); }
     void place_cursor(int row, int column) { screen_.place_cursor(row, column); }
 
-    // 0 when no key came within a short wait, else the key's code. Never spins: the wait
-    // sleeps in the backend.
+    // The next key's code. Every caller loops until a key comes, so the backend sleeps
+    // until one does (or a signal ends the run) rather than answering 0 again and again.
+    // Pasted text is no key here (0 comes back): a paste answers no question.
     int poll_key();
+    // poll-key for the one place that takes pasted text, an answer being typed: pasted
+    // characters come as key::pasted(code), and key::kPasteEnd after each paste.
+    int poll_key_or_paste();
     // "" when no key waits; one character; or "\0" and the scan code for an extended key.
+    // A character with no code page 437 form gives "\0" alone.
     std::string poll_key_text();
     // Waits for one character; an extended key gives 0, then its scan code at the next call.
     int wait_key_raw();
     // Calls poll-key until it gives a key.
     int wait_key();
+    // A key typed within timeout_ms, else 0: for a wait that has something else to look
+    // at meanwhile (a file another program holds locked). Pasted text is no key here.
+    int key_within(int timeout_ms);
 
     // Colour flag of the adapter test: 0 monochrome, 1 colour.
     int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }
@@ -80,6 +75,8 @@ public:
 
 private:
     int read(int timeout_ms);
+    // As read, with pasted characters and paste ends taken as no key.
+    int read_typed(int timeout_ms);
 
     Backend& backend_;
     Screen screen_;

@@ -12,57 +12,31 @@ namespace {
 constexpr unsigned char kEsc = 0x1B;
 // The longest unfinished sequence kept; a longer one is dropped up to its final byte.
 constexpr std::size_t kMaxHeld = 32;
+// What decode_csi gives for ESC [ 200 ~, the start of a bracketed paste.
+constexpr int kPasteStart = 0x40000;
+constexpr std::string_view kPasteTerminator = "\x1b[201~";
+
+// A character as the keyboard gives it: the CP437 code, or key::kNoGlyph when it has none.
+int character(char32_t code_point) {
+    std::uint8_t c = cp437::from_unicode(code_point);
+    return c != 0 ? c : key::kNoGlyph;
+}
 
 enum Mod { kShift = 1, kAlt = 2, kCtrl = 4 };
 
-// The keys that escape sequences stand for.
-enum class Named { kNone, kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-                   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-                   kBegin, kBackTab };
+// The function keys in order, for the sequences that number them.
+constexpr const key::Forms* kFunctionKeys[] = {&key::kF1, &key::kF2, &key::kF3, &key::kF4,
+                                               &key::kF5, &key::kF6, &key::kF7, &key::kF8,
+                                               &key::kF9, &key::kF10, &key::kF11, &key::kF12};
 
-// BIOS scan codes of the cursor block: plain (Shift gives the same), Ctrl, Alt.
-struct NavCodes {
-    int plain, ctrl, alt;
-};
-constexpr NavCodes nav_codes(Named k) {
-    switch (k) {
-        case Named::kUp: return {72, 141, 152};
-        case Named::kDown: return {80, 145, 160};
-        case Named::kLeft: return {75, 115, 155};
-        case Named::kRight: return {77, 116, 157};
-        case Named::kHome: return {71, 119, 151};
-        case Named::kEnd: return {79, 117, 159};
-        case Named::kPgUp: return {73, 132, 153};
-        case Named::kPgDn: return {81, 118, 161};
-        case Named::kIns: return {82, 146, 162};
-        case Named::kDel: return {83, 147, 163};
-        default: return {0, 0, 0};
-    }
-}
-
-// The key code of a named key with modifiers; Alt wins over Ctrl, Ctrl over Shift, as on
-// the PC keyboard.
-int named_code(Named k, int mods) {
-    if (k == Named::kNone || k == Named::kBegin) return 0;
-    if (k == Named::kBackTab) return (mods & kAlt) ? -165 : -15;
-    if (k >= Named::kF1 && k <= Named::kF12) {
-        int n = static_cast<int>(k) - static_cast<int>(Named::kF1);  // 0-11
-        if (n < 10) {
-            if (mods & kAlt) return -(104 + n);
-            if (mods & kCtrl) return -(94 + n);
-            if (mods & kShift) return -(84 + n);
-            return -(59 + n);
-        }
-        n -= 10;  // F11 0, F12 1
-        if (mods & kAlt) return -(139 + n);
-        if (mods & kCtrl) return -(137 + n);
-        if (mods & kShift) return -(135 + n);
-        return -(133 + n);
-    }
-    NavCodes c = nav_codes(k);
-    if (mods & kAlt) return -c.alt;
-    if (mods & kCtrl) return -c.ctrl;
-    return -c.plain;
+// The code of a key with modifiers (nullptr for none: 0); Alt wins over Ctrl, Ctrl over
+// Shift, as on the PC keyboard.
+int form(const key::Forms* k, int mods) {
+    if (k == nullptr) return 0;
+    if (mods & kAlt) return k->alt;
+    if (mods & kCtrl) return k->ctrl;
+    if (mods & kShift) return k->shift;
+    return k->plain;
 }
 
 // Modifier bits of an xterm modifier parameter (2 Shift, 3 Alt, 5 Ctrl, ...; Meta as Alt).
@@ -75,67 +49,63 @@ int xterm_mods(long param) {
 // A plain byte below 128 (not Escape) as the PC keyboard gives it.
 int plain_key(unsigned char c) {
     switch (c) {
-        case 0: return -3;     // Ctrl+@ / Ctrl+Space
-        case 10: return 13;    // LF from a terminal in newline mode
-        case 127: return 8;    // the Backspace of most terminals
+        case 0: return key::kCtrlAt;
+        case 10: return key::kEnter;      // LF from a terminal in newline mode
+        case 127: return key::kBackspace;  // the Backspace of most terminals
         default: return c;
     }
 }
 
-// Alt with the key that types c, as the BIOS numbers it (US layout: a shifted symbol
-// counts as its unshifted key, as Alt+Shift does on the PC); 0 when none.
-int alt_key(unsigned char c) {
-    static constexpr std::string_view kRow1 = "qwertyuiop";  // 16-25
-    static constexpr std::string_view kRow2 = "asdfghjkl";   // 30-38
-    static constexpr std::string_view kRow3 = "zxcvbnm";     // 44-50
-    static constexpr std::string_view kShifted = "!@#$%^&*()_+{}:\"~|<>?";
-    static constexpr std::string_view kUnshifted = "1234567890-=[];'`\\,./";
-    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
-    if (auto p = kShifted.find(static_cast<char>(c)); p != std::string_view::npos) c = kUnshifted[p];
-    if (auto p = kRow1.find(static_cast<char>(c)); p != std::string_view::npos) return -(16 + static_cast<int>(p));
-    if (auto p = kRow2.find(static_cast<char>(c)); p != std::string_view::npos) return -(30 + static_cast<int>(p));
-    if (auto p = kRow3.find(static_cast<char>(c)); p != std::string_view::npos) return -(44 + static_cast<int>(p));
-    if (c >= '1' && c <= '9') return -(120 + (c - '1'));
-    switch (c) {
-        case '0': return -129;
-        case '-': return -130;
-        case '=': return -131;
-        case '[': return -26;
-        case ']': return -27;
-        case ';': return -39;
-        case '\'': return -40;
-        case '`': return -41;
-        case '\\': return -43;
-        case ',': return -51;
-        case '.': return -52;
-        case '/': return -53;
-        case ' ': return ' ';   // the BIOS gives Alt+Space as a plain blank
-        case 8: case 127: return -14;
-        case 9: return -165;
-        case 10: case 13: return -28;
-        default: return 0;
-    }
+// Alt with the key that types c; 0 when none.
+int alt_key(unsigned char c) { return key::alt(static_cast<char>(c)); }
+
+// Ctrl with the key that types c (below 128); 0 when the PC gives Ctrl nothing of its own
+// there, and the key goes as typed.
+int ctrl_key(unsigned char c) {
+    if (c >= '@' && c <= '_') return c == '@' ? key::kCtrlAt : c - '@';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 1;
+    if (c == ' ' || c == '2') return key::kCtrlAt;
+    if (c == '\b' || c == '\x7f') return key::kBackspace.ctrl;
+    if (c == key::kTab) return key::kTab.ctrl;
+    return 0;
 }
 
 // A character key (a code point) with modifiers, from the xterm and fixterms forms that
 // spell out ordinary keys (CSI 27 ; m ; k ~ and CSI k ; m u).
 int character_key(long code_point, int mods) {
     if (code_point <= 0 || code_point > 0x10FFFF) return 0;
-    if (code_point == 9 && (mods & kShift) && !(mods & (kAlt | kCtrl))) return -15;
-    if (code_point < 128) {
-        auto c = static_cast<unsigned char>(code_point);
-        if (mods & kAlt) return alt_key(c);
-        if (mods & kCtrl) {
-            if (c >= '@' && c <= '_') return c == '@' ? -3 : c - '@';
-            if (c >= 'a' && c <= 'z') return c - 'a' + 1;
-            if (c == ' ' || c == '2') return -3;
-            if (c == 8 || c == 127) return 127;  // Ctrl+Backspace
-            if (c == 9) return -148;             // Ctrl+Tab
-        }
-        return plain_key(c);
+    if (code_point == key::kTab && (mods & kShift) && !(mods & (kAlt | kCtrl))) return key::kTab.shift;
+    if (code_point >= 128) return (mods & (kAlt | kCtrl)) ? 0 : character(static_cast<char32_t>(code_point));
+    auto c = static_cast<unsigned char>(code_point);
+    if (mods & kAlt) return alt_key(c);
+    const int ctrl = (mods & kCtrl) ? ctrl_key(c) : 0;
+    return ctrl != 0 ? ctrl : plain_key(c);
+}
+
+// The bytes of a UTF-8 character that follow a lead byte, and the lead's bits of the code
+// point; 0 following bytes for a byte that cannot lead.
+struct Utf8Lead {
+    int following;
+    char32_t bits;
+};
+Utf8Lead utf8_lead(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF) return {1, c & 0x1Fu};
+    if (c >= 0xE0 && c <= 0xEF) return {2, c & 0x0Fu};
+    if (c >= 0xF0 && c <= 0xF4) return {3, c & 0x07u};
+    return {0, 0};
+}
+
+// Whether c may follow in place k (from 1) after the lead byte: 80-BF, but in place 1 no
+// overlong forms, no surrogates and nothing past U+10FFFF.
+bool utf8_follows(unsigned char lead, int k, unsigned char c) {
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (k == 1) {
+        if (lead == 0xE0) lo = 0xA0;
+        if (lead == 0xED) hi = 0x9F;
+        if (lead == 0xF0) lo = 0x90;
+        if (lead == 0xF4) hi = 0x8F;
     }
-    if (mods & (kAlt | kCtrl)) return 0;
-    return cp437::from_unicode(static_cast<char32_t>(code_point));
+    return c >= lo && c <= hi;
 }
 
 // The numeric parameters of a sequence; false for forms this decoder does not know
@@ -162,27 +132,27 @@ bool parse_params(std::string_view s, std::array<long, 4>& out, int& count) {
     return count <= 4;
 }
 
-// The key of ESC [ n ~ (and rxvt's ESC [ n ^ / $ / @).
-Named tilde_key(long n, bool rxvt, int& mods) {
+// The key of ESC [ n ~ (and rxvt's ESC [ n ^ / $ / @); nullptr for none.
+const key::Forms* tilde_key(long n, bool rxvt, int& mods) {
     switch (n) {
-        case 1: case 7: return Named::kHome;
-        case 2: return Named::kIns;
-        case 3: return Named::kDel;
-        case 4: case 8: return Named::kEnd;
-        case 5: return Named::kPgUp;
-        case 6: return Named::kPgDn;
-        case 11: return Named::kF1;
-        case 12: return Named::kF2;
-        case 13: return Named::kF3;
-        case 14: return Named::kF4;
-        case 15: return Named::kF5;
-        case 17: return Named::kF6;
-        case 18: return Named::kF7;
-        case 19: return Named::kF8;
-        case 20: return Named::kF9;
-        case 21: return Named::kF10;
-        case 23: return Named::kF11;
-        case 24: return Named::kF12;
+        case 1: case 7: return &key::kHome;
+        case 2: return &key::kIns;
+        case 3: return &key::kDel;
+        case 4: case 8: return &key::kEnd;
+        case 5: return &key::kPgUp;
+        case 6: return &key::kPgDn;
+        case 11: return &key::kF1;
+        case 12: return &key::kF2;
+        case 13: return &key::kF3;
+        case 14: return &key::kF4;
+        case 15: return &key::kF5;
+        case 17: return &key::kF6;
+        case 18: return &key::kF7;
+        case 19: return &key::kF8;
+        case 20: return &key::kF9;
+        case 21: return &key::kF10;
+        case 23: return &key::kF11;
+        case 24: return &key::kF12;
         default: break;
     }
     // F13-F20: the Linux console and xterm send them for Shift+F1-F8, rxvt for Shift+F3-F10.
@@ -190,50 +160,55 @@ Named tilde_key(long n, bool rxvt, int& mods) {
     for (std::size_t i = 0; i < kHighF.size(); ++i) {
         if (kHighF[i] == n) {
             mods |= kShift;
-            return static_cast<Named>(static_cast<int>(Named::kF1) + static_cast<int>(i) + (rxvt ? 2 : 0));
+            return kFunctionKeys[i + (rxvt ? 2 : 0)];
         }
     }
-    return Named::kNone;
+    return nullptr;
 }
 
-Named letter_key(unsigned char final) {
+// The key of a sequence's final letter (ESC [ A, ESC O P, ...); nullptr for none, and for
+// the keypad's middle key (E, G), which the PC does not give. Back-tab (Z) is read apart.
+const key::Forms* letter_key(unsigned char final) {
     switch (final) {
-        case 'A': return Named::kUp;
-        case 'B': return Named::kDown;
-        case 'C': return Named::kRight;
-        case 'D': return Named::kLeft;
-        case 'H': return Named::kHome;
-        case 'F': return Named::kEnd;
-        case 'E': case 'G': return Named::kBegin;
-        case 'P': return Named::kF1;
-        case 'Q': return Named::kF2;
-        case 'R': return Named::kF3;
-        case 'S': return Named::kF4;
-        case 'Z': return Named::kBackTab;
-        default: return Named::kNone;
+        case 'A': return &key::kUp;
+        case 'B': return &key::kDown;
+        case 'C': return &key::kRight;
+        case 'D': return &key::kLeft;
+        case 'H': return &key::kHome;
+        case 'F': return &key::kEnd;
+        case 'P': return &key::kF1;
+        case 'Q': return &key::kF2;
+        case 'R': return &key::kF3;
+        case 'S': return &key::kF4;
+        default: return nullptr;
     }
 }
 
 // rxvt: ESC [ a-d are Shift+arrows, ESC O a-d Ctrl+arrows.
-Named rxvt_arrow(unsigned char final) {
+const key::Forms* rxvt_arrow(unsigned char final) {
     switch (final) {
-        case 'a': return Named::kUp;
-        case 'b': return Named::kDown;
-        case 'c': return Named::kRight;
-        case 'd': return Named::kLeft;
-        default: return Named::kNone;
+        case 'a': return &key::kUp;
+        case 'b': return &key::kDown;
+        case 'c': return &key::kRight;
+        case 'd': return &key::kLeft;
+        default: return nullptr;
     }
 }
 
 }  // namespace
 
-int key::alt_letter(char letter) {
-    bool is_letter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
-    return is_letter ? alt_key(static_cast<unsigned char>(letter)) : 0;
-}
-
 void KeyDecoder::push(int key) {
     if (key != 0 && keys_.size() < kMaxQueued) keys_.push_back(key);
+}
+
+// The end of a paste is never lost to a full queue: it takes the last place instead.
+void KeyDecoder::end_paste() {
+    pasting_ = false;
+    if (keys_.size() < kMaxQueued) {
+        keys_.push_back(key::kPasteEnd);
+    } else {
+        keys_.back() = key::kPasteEnd;
+    }
 }
 
 int KeyDecoder::take() {
@@ -259,15 +234,21 @@ void KeyDecoder::add(unsigned char byte) {
 }
 
 void KeyDecoder::timeout(int elapsed_ms) {
-    if (held_.empty() && !discarding_) return;
+    if (held_.empty() && !discarding_ && !pasting_) return;
     if (elapsed_ms > 0) silence_ms_ += elapsed_ms;
     if (wait_ms() > 0) return;
+    silence_ms_ = 0;
+    if (pasting_) {  // its end never came: what is held of it goes
+        held_.clear();
+        end_paste();
+        return;
+    }
     discarding_ = false;
     run(true);
-    silence_ms_ = 0;
 }
 
 int KeyDecoder::wait_ms() const {
+    if (pasting_) return kPasteSilenceMs > silence_ms_ ? kPasteSilenceMs - silence_ms_ : 0;
     if (held_.empty() && !discarding_) return -1;
     bool intro_only = false;
     if (!discarding_ && static_cast<unsigned char>(held_[0]) == kEsc) {
@@ -283,176 +264,147 @@ int KeyDecoder::wait_ms() const {
 // unfinished key is settled.
 void KeyDecoder::run(bool flush) {
     while (!held_.empty()) {
-        Step s = step(held_, flush);
-        if (s.need_more) return;
-        for (int i = 0; i < s.count; ++i) push(s.keys[i]);
-        held_.erase(0, s.used == 0 ? 1 : s.used);
+        if (pasting_) {
+            if (!paste_step()) return;
+            continue;
+        }
+        const Step s = step(held_, flush);
+        if (s.outcome == Step::Outcome::kWait) return;
+        held_.erase(0, s.used);
+        for (int i = 0; i < s.count; ++i) {
+            if (s.keys[i] == kPasteStart) {
+                pasting_ = true;
+                pasted_ = 0;
+            } else {
+                push(s.keys[i]);
+            }
+        }
     }
 }
 
+// One character of a paste, or its end; false while what is held may still become the
+// end. Text only: an Escape that does not begin the end is a pasted control byte.
+bool KeyDecoder::paste_step() {
+    std::string_view b = held_;
+    if (static_cast<unsigned char>(b[0]) == kEsc) {
+        if (b.size() < kPasteTerminator.size() && kPasteTerminator.starts_with(b)) return false;
+        if (b.starts_with(kPasteTerminator)) {
+            held_.erase(0, kPasteTerminator.size());
+            end_paste();
+            return true;
+        }
+    }
+    int code = -1;  // none: an invalid byte, dropped
+    if (static_cast<unsigned char>(b[0]) < 0x80) {
+        code = b[0] == '\n' ? key::kEnter.plain : static_cast<unsigned char>(b[0]);
+        held_.erase(0, 1);
+    } else {
+        const Step s = text(b, false);
+        if (s.outcome == Step::Outcome::kWait) return false;
+        if (s.outcome == Step::Outcome::kKeys) code = s.keys[0];
+        held_.erase(0, s.used);
+    }
+    if (code >= 0 && pasted_ < kMaxPasted) {
+        ++pasted_;
+        push(key::pasted(code));
+    }
+    return true;
+}
+
 KeyDecoder::Step KeyDecoder::step(std::string_view b, bool flush) const {
-    Step s;
     auto c0 = static_cast<unsigned char>(b[0]);
     if (c0 != kEsc) {
         if (c0 >= 0x80) return text(b, flush);
-        s.emit(plain_key(c0));
-        s.used = 1;
-        return s;
+        return Step::give(1, plain_key(c0));
     }
-    if (b.size() == 1) {
-        if (!flush) {
-            s.need_more = true;
-        } else {
-            s.emit(27);
-            s.used = 1;
-        }
-        return s;
-    }
+    if (b.size() == 1) return flush ? Step::give(1, key::kEscape) : Step::wait();
     auto c1 = static_cast<unsigned char>(b[1]);
     if (c1 == '[' || c1 == 'O') return sequence(b, flush, false);
     if (c1 == kEsc) {
         // ESC ESC [ ... is rxvt's Alt with a key; otherwise the first ESC is a key of its own.
-        if (b.size() == 2 && !flush) {
-            s.need_more = true;
-            return s;
-        }
+        if (b.size() == 2 && !flush) return Step::wait();
         if (b.size() > 2 && (b[2] == '[' || b[2] == 'O')) {
             Step inner = sequence(b.substr(1), flush, true);
-            if (!inner.need_more) inner.used += 1;
+            if (inner.outcome != Step::Outcome::kWait) inner.used += 1;
             return inner;
         }
-        s.emit(27);
-        s.used = 1;
-        return s;
+        return Step::give(1, key::kEscape);
     }
-    if (c1 >= 0x80) {
-        s.used = 1;  // Alt with a non-ASCII character: the character alone
-        return s;
-    }
+    if (c1 >= 0x80) return Step::drop(1);  // Alt with a non-ASCII character: the character alone
     int k = alt_key(c1);
-    if (k == 0 && c1 < 0x20) {
-        s.emit(27);  // Escape, then a control key that has no Alt form
-        s.used = 1;
-        return s;
-    }
-    s.emit(k);
-    s.used = 2;
-    return s;
+    if (k == 0 && c1 < 0x20) return Step::give(1, key::kEscape);  // then a control key with no Alt form
+    return Step::give(2, k);
 }
 
 // A character of 128 and above: UTF-8 (or Latin-1) to CP437; invalid bytes are dropped
 // one at a time, so that the next valid character is still read.
 KeyDecoder::Step KeyDecoder::text(std::string_view b, bool flush) const {
-    Step s;
     auto c0 = static_cast<unsigned char>(b[0]);
-    if (!options_.utf8) {
-        s.emit(cp437::from_unicode(c0));
-        s.used = 1;
-        return s;
-    }
-    int need = 0;
-    char32_t cp = 0;
-    if (c0 >= 0xC2 && c0 <= 0xDF) {
-        need = 1;
-        cp = c0 & 0x1F;
-    } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-        need = 2;
-        cp = c0 & 0x0F;
-    } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-        need = 3;
-        cp = c0 & 0x07;
-    } else {
-        s.used = 1;
-        return s;
-    }
-    for (int k = 1; k <= need; ++k) {
-        if (static_cast<std::size_t>(k) >= b.size()) {
-            if (flush) {
-                s.used = b.size();
-            } else {
-                s.need_more = true;
-            }
-            return s;
-        }
+    if (!options_.utf8) return Step::give(1, character(c0));
+    const Utf8Lead lead = utf8_lead(c0);
+    if (lead.following == 0) return Step::drop(1);
+    char32_t cp = lead.bits;
+    for (int k = 1; k <= lead.following; ++k) {
+        if (static_cast<std::size_t>(k) >= b.size()) return flush ? Step::drop(b.size()) : Step::wait();
         auto c = static_cast<unsigned char>(b[k]);
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (k == 1) {  // no overlong forms, no surrogates, nothing past U+10FFFF
-            if (c0 == 0xE0) lo = 0xA0;
-            if (c0 == 0xED) hi = 0x9F;
-            if (c0 == 0xF0) lo = 0x90;
-            if (c0 == 0xF4) hi = 0x8F;
-        }
-        if (c < lo || c > hi) {
-            s.used = static_cast<std::size_t>(k);
-            return s;
-        }
+        if (!utf8_follows(c0, k, c)) return Step::drop(static_cast<std::size_t>(k));
         cp = (cp << 6) | (c & 0x3F);
     }
-    s.emit(cp437::from_unicode(cp));
-    s.used = static_cast<std::size_t>(need) + 1;
-    return s;
+    return Step::give(static_cast<std::size_t>(lead.following) + 1, character(cp));
+}
+
+// Nothing that belongs to a sequence followed its intro, ESC [ or ESC O (b[1]): Alt with
+// "[" or "O", after an Escape of its own when alt.
+KeyDecoder::Step KeyDecoder::intro_alone(std::string_view b, bool alt) {
+    const int introducer = alt_key(static_cast<unsigned char>(b[1]));
+    return alt ? Step::give(2, key::kEscape, introducer) : Step::give(2, introducer);
+}
+
+// An unfinished sequence: dropped when nothing more will come, else waited for.
+KeyDecoder::Step KeyDecoder::wait_or_drop(std::string_view b, bool flush) {
+    return flush ? Step::drop(b.size()) : Step::wait();
 }
 
 // ESC [ ... (CSI) or ESC O ... (SS3); alt when an extra Escape came first.
 KeyDecoder::Step KeyDecoder::sequence(std::string_view b, bool flush, bool alt) const {
-    Step s;
     const bool csi = b[1] == '[';
-    auto intro_alone = [&] {  // nothing that belongs to a sequence followed the intro
-        if (alt) s.emit(27);
-        s.emit(alt_key(static_cast<unsigned char>(b[1])));
-        s.used = 2;
-        return s;
-    };
-    auto wait_or_drop = [&] {
-        if (flush) {
-            s.used = b.size();
-        } else {
-            s.need_more = true;
-        }
-        return s;
-    };
-    if (b.size() == 2) return flush ? intro_alone() : wait_or_drop();
-
-    if (csi && b[2] == '[') {  // the Linux console's F1-F5: ESC [ [ A ... ESC [ [ E
-        if (b.size() == 3) return wait_or_drop();
-        auto c = static_cast<unsigned char>(b[3]);
-        if (c >= 'A' && c <= 'E') {
-            s.emit(named_code(static_cast<Named>(static_cast<int>(Named::kF1) + (c - 'A')), alt ? kAlt : 0));
-            s.used = 4;
-        } else {
-            s.used = (c >= 0x40 && c <= 0x7E) ? 4 : 3;
-        }
-        return s;
-    }
+    if (b.size() == 2) return flush ? intro_alone(b, alt) : Step::wait();
+    if (csi && b[2] == '[') return linux_function_key(b, flush, alt);
     if (csi && b[2] == 'M') {  // an X10 mouse report: three raw bytes follow
-        if (b.size() < 6) return wait_or_drop();
-        s.used = 6;
-        return s;
+        return b.size() < 6 ? wait_or_drop(b, flush) : Step::drop(6);
     }
+    return parameters_and_final(b, flush, alt);
+}
 
+// The Linux console's F1-F5: ESC [ [ A ... ESC [ [ E.
+KeyDecoder::Step KeyDecoder::linux_function_key(std::string_view b, bool flush, bool alt) {
+    if (b.size() == 3) return wait_or_drop(b, flush);
+    auto c = static_cast<unsigned char>(b[3]);
+    if (c >= 'A' && c <= 'E') return Step::give(4, form(kFunctionKeys[c - 'A'], alt ? kAlt : 0));
+    return Step::drop((c >= 0x40 && c <= 0x7E) ? 4 : 3);
+}
+
+// The parameter bytes of a CSI or SS3 sequence up to its final byte, and the key they make.
+KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush, bool alt) const {
+    const bool csi = b[1] == '[';
     for (std::size_t i = 2; i < b.size(); ++i) {
         auto c = static_cast<unsigned char>(b[i]);
         if (c >= 0x30 && c <= 0x3F) continue;
         if (csi && c >= 0x20 && c <= 0x2F && c != '$') continue;
         if (c >= 0x40 && c <= 0x7E) {
             std::string_view params = b.substr(2, i - 2);
-            s.emit(csi ? decode_csi(params, c, alt) : decode_ss3(params, c, alt));
-            s.used = i + 1;
-            return s;
+            return Step::give(i + 1, csi ? decode_csi(params, c, alt) : decode_ss3(params, c, alt));
         }
         if (csi && c == '$') {  // rxvt's Shift form, ESC [ 2 $
-            s.emit(decode_csi(b.substr(2, i - 2), c, alt));
-            s.used = i + 1;
-            return s;
+            return Step::give(i + 1, decode_csi(b.substr(2, i - 2), c, alt));
         }
         // A byte that cannot be part of a sequence: what came before it is dropped and
         // the byte is read again as a key of its own. Right after the intro, the intro
         // was Alt with "[" or "O" typed alone, unless a new sequence is starting.
-        if (i == 2 && c != kEsc) return intro_alone();
-        s.used = i;
-        return s;
+        if (i == 2 && c != kEsc) return intro_alone(b, alt);
+        return Step::drop(i);
     }
-    return wait_or_drop();
+    return wait_or_drop(b, flush);
 }
 
 int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool alt) const {
@@ -462,29 +414,34 @@ int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool al
     const int extra = alt ? kAlt : 0;
 
     switch (final) {
-        case '~': case '^': case '$': case '@': {
-            if (p[0] == 27 && count == 3 && final == '~')  // xterm's modifyOtherKeys
-                return character_key(p[2], xterm_mods(p[1]) | extra);
-            int mods = extra;
-            if (final == '~' && count >= 2) mods |= xterm_mods(p[1]);
-            if (final == '^') mods |= kCtrl;
-            if (final == '$') mods |= kShift;
-            if (final == '@') mods |= kCtrl | kShift;
-            Named k = tilde_key(p[0], options_.rxvt, mods);
-            return named_code(k, mods);
-        }
+        case '~': case '^': case '$': case '@':
+            return decode_numbered(p, count, final, alt);
         case 'u':
             return character_key(p[0], (count >= 2 ? xterm_mods(p[1]) : 0) | extra);
         case 'a': case 'b': case 'c': case 'd':
             if (count > 1 || p[0] >= 0) return 0;
-            return named_code(rxvt_arrow(final), kShift | extra);
+            return form(rxvt_arrow(final), kShift | extra);
         default:
             break;
     }
-    Named k = letter_key(final);
-    if (k == Named::kNone) return 0;
-    int mods = extra | (count >= 2 ? xterm_mods(p[1]) : 0);
-    return named_code(k, mods);
+    const int mods = extra | (count >= 2 ? xterm_mods(p[1]) : 0);
+    if (final == 'Z') return (mods & kAlt) ? key::kTab.alt : key::kTab.shift;  // back-tab
+    return form(letter_key(final), mods);
+}
+
+// ESC [ n ~ (with xterm's modifier parameter), rxvt's ESC [ n ^ / $ / @, xterm's
+// modifyOtherKeys (ESC [ 27 ; m ; k ~) and the start of a bracketed paste.
+int KeyDecoder::decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const {
+    const int extra = alt ? kAlt : 0;
+    if (p[0] == 200 && count == 1 && final == '~' && !alt) return kPasteStart;
+    if (p[0] == 27 && count == 3 && final == '~') return character_key(p[2], xterm_mods(p[1]) | extra);
+    int mods = extra;
+    if (final == '~' && count >= 2) mods |= xterm_mods(p[1]);
+    if (final == '^') mods |= kCtrl;
+    if (final == '$') mods |= kShift;
+    if (final == '@') mods |= kCtrl | kShift;
+    const key::Forms* k = tilde_key(p[0], options_.rxvt, mods);  // may add Shift
+    return form(k, mods);
 }
 
 int KeyDecoder::decode_ss3(std::string_view params, unsigned char final, bool alt) const {
@@ -500,17 +457,15 @@ int KeyDecoder::decode_ss3(std::string_view params, unsigned char final, bool al
         return (mods & kAlt) ? alt_key(c) : c;
     }
     switch (final) {
-        case 'M': return (mods & kAlt) ? -28 : 13;  // keypad Enter
+        case 'M': return (mods & kAlt) ? key::kEnter.alt : key::kEnter.plain;  // keypad Enter
         case 'X': return (mods & kAlt) ? alt_key('=') : '=';
-        case 'I': return (mods & kAlt) ? -165 : 9;
+        case 'I': return (mods & kAlt) ? key::kTab.alt : key::kTab.plain;
         case 'a': case 'b': case 'c': case 'd':
-            return named_code(rxvt_arrow(final), kCtrl | mods);
+            return form(rxvt_arrow(final), kCtrl | mods);
         default:
             break;
     }
-    Named k = letter_key(final);
-    if (k == Named::kBackTab) return 0;
-    return named_code(k, mods);
+    return form(letter_key(final), mods);
 }
 
 }  // namespace sk

@@ -1,25 +1,18 @@
 // The keyboard decoder: turns the bytes a terminal sends (UTF-8 text, control bytes, the
-// escape sequences of xterm, rxvt, the Linux console, tmux and screen) into PC key codes.
-// Pure and clock-free: the terminal backend (terminal.cpp) feeds it bytes and silences.
+// escape sequences of xterm, rxvt, the Linux console, tmux and screen, bracketed pastes)
+// into PC key codes (key_codes.hpp). Pure and clock-free: the terminal backend
+// (terminal.cpp) feeds it bytes and silences.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
+#include "key_codes.hpp"
 
 namespace sk {
-
-namespace key {
-constexpr int kShiftTab = -15;
-constexpr int kF11 = -133, kF12 = -134;
-// F1-F12 as plain keys (n from 1 to 12).
-constexpr int function(int n) { return n <= 10 ? -(58 + n) : -(122 + n); }
-// Alt with a letter (either case), as the BIOS numbers it; 0 for anything else.
-int alt_letter(char letter);
-}  // namespace key
 
 class KeyDecoder {
 public:
@@ -34,6 +27,11 @@ public:
     static constexpr int kSequenceDelayMs = 100;
     // Keys decoded but not yet taken; more are dropped, as a full keyboard buffer does.
     static constexpr std::size_t kMaxQueued = 1024;
+    // A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) gives its characters as pasted
+    // keys, at most kMaxPasted of them (no answer takes more), then key::kPasteEnd. A paste
+    // whose end never comes is over after kPasteSilenceMs without a byte.
+    static constexpr int kMaxPasted = 256;
+    static constexpr int kPasteSilenceMs = 1000;
 
     KeyDecoder() = default;
     explicit KeyDecoder(Options options) : options_(options) {}
@@ -56,27 +54,51 @@ public:
     int take();
 
 private:
+    // What decoding makes of the bytes at the front of what is held.
     struct Step {
-        bool need_more = false;
-        std::size_t used = 0;
+        enum class Outcome {
+            kWait,  // they may still become a key: more bytes or a silence must come first
+            kDrop,  // the first `used` bytes mean nothing here and go
+            kKeys,  // the first `used` bytes give keys[0] (and keys[1] when count is 2)
+        };
+        Outcome outcome = Outcome::kWait;
+        std::size_t used = 0;  // at least 1 unless waiting
         int keys[2] = {0, 0};
         int count = 0;
-        void emit(int k) {
-            if (k != 0) keys[count++] = k;
+
+        static Step wait() { return {}; }
+        static Step drop(std::size_t used) { return {Outcome::kDrop, used}; }
+        // A key code of 0 stands for none: with no key at all, the bytes are dropped.
+        static Step give(std::size_t used, int key, int second = 0) {
+            Step s = drop(used);
+            for (int k : {key, second}) {
+                if (k != 0) s.keys[s.count++] = k;
+            }
+            if (s.count > 0) s.outcome = Outcome::kKeys;
+            return s;
         }
     };
 
     Step step(std::string_view b, bool flush) const;
     Step text(std::string_view b, bool flush) const;
     Step sequence(std::string_view b, bool flush, bool alt) const;
+    static Step intro_alone(std::string_view b, bool alt);
+    static Step wait_or_drop(std::string_view b, bool flush);
+    static Step linux_function_key(std::string_view b, bool flush, bool alt);
+    Step parameters_and_final(std::string_view b, bool flush, bool alt) const;
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
+    int decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
     void run(bool flush);
+    bool paste_step();
+    void end_paste();
     void push(int key);
 
     Options options_;
     std::string held_;        // the bytes of an unfinished key, never longer than kMaxHeld
     bool discarding_ = false; // inside an overlong sequence, dropped up to its final byte
+    bool pasting_ = false;    // between the start and the end of a bracketed paste
+    int pasted_ = 0;          // characters of this paste queued so far
     int silence_ms_ = 0;
     std::deque<int> keys_;
 };

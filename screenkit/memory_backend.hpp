@@ -21,6 +21,8 @@ public:
 
     void add_keys(std::initializer_list<int> keys) { keys_.insert(keys_.end(), keys); }
     void add_text(const std::string& text);  // each byte as its key code
+    // A paste of text (each byte as a pasted key code), then its end.
+    void add_paste(const std::string& text);
     void set_today(std::string today) { today_ = std::move(today); }
     void set_monochrome(bool mono) { monochrome_ = mono; }
 

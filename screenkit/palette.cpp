@@ -12,17 +12,19 @@ constexpr std::array<std::uint32_t, 16> kVga = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-std::uint32_t xterm_rgb(int index) {
+// The levels of each primary in xterm's 6 x 6 x 6 colour cube.
+constexpr std::array<std::uint32_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
+
+constexpr std::uint32_t xterm_rgb(int index) {
     if (index >= 232) {
         std::uint32_t v = 8 + 10 * static_cast<std::uint32_t>(index - 232);
         return v << 16 | v << 8 | v;
     }
-    static constexpr std::array<std::uint32_t, 6> kLevels = {0, 95, 135, 175, 215, 255};
     int i = index - 16;
     return kLevels[i / 36] << 16 | kLevels[i / 6 % 6] << 8 | kLevels[i % 6];
 }
 
-long distance(std::uint32_t a, std::uint32_t b) {
+constexpr long distance(std::uint32_t a, std::uint32_t b) {
     long total = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         long d = static_cast<long>((a >> shift) & 0xFF) - static_cast<long>((b >> shift) & 0xFF);
@@ -41,21 +43,21 @@ short pair_number(int pc_fg, int pc_bg, ColourMode mode) {
     return static_cast<short>((fg ^ 7) * 8 + curses_colour(pc_bg));
 }
 
+// Worked out by the compiler, so that no program start spends time on it.
+constexpr std::array<int, 16> kNearestXterm = [] {
+    std::array<int, 16> n{};
+    for (int c = 0; c < 16; ++c) {
+        int best = 16;
+        for (int i = 17; i < 256; ++i)
+            if (distance(xterm_rgb(i), kVga[c]) < distance(xterm_rgb(best), kVga[c])) best = i;
+        n[c] = best;
+    }
+    return n;
+}();
+
 }  // namespace
 
-int xterm_colour(int pc) {
-    static const std::array<int, 16> nearest = [] {
-        std::array<int, 16> n{};
-        for (int c = 0; c < 16; ++c) {
-            int best = 16;
-            for (int i = 17; i < 256; ++i)
-                if (distance(xterm_rgb(i), kVga[c]) < distance(xterm_rgb(best), kVga[c])) best = i;
-            n[c] = best;
-        }
-        return n;
-    }();
-    return nearest[pc & 15];
-}
+int xterm_colour(int pc) { return kNearestXterm[pc & 15]; }
 
 int colour_256(int pc) {
     pc &= 15;

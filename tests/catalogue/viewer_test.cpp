@@ -2,65 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "catalogue/catalogue_text.hpp"
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-// A row as text: the frame's CP437 blocks as their glyphs, other bytes as ASCII.
-std::string text(const sk::Screen& s, int row) {
-    std::string out;
-    for (unsigned char c : s.row_text(row)) {
-        switch (c) {
-            case 219: out += "\u2588"; break;
-            case 220: out += "\u2584"; break;
-            case 223: out += "\u2580"; break;
-            default: out += (c >= 32 && c < 127) ? static_cast<char>(c) : '?';
-        }
-    }
-    return out;
-}
-
-// A row's attributes, one letter per cell:
-//   . 07 light grey on black     r 04 red on black         y 4E yellow on red
-//   g 0A light green on black    p 3F white on cyan        k 5F white on magenta
-//   e 0E yellow on black         q 0C light red on black
-//   W 0F white on black          P 70 black on light grey
-std::string attrs(const sk::Screen& s, int row) {
-    std::string out;
-    for (unsigned char a : s.row_attributes(row)) {
-        switch (a) {
-            case 0x07: out += '.'; break;
-            case 0x04: out += 'r'; break;
-            case 0x4E: out += 'y'; break;
-            case 0x0A: out += 'g'; break;
-            case 0x3F: out += 'p'; break;
-            case 0x5F: out += 'k'; break;
-            case 0x0E: out += 'e'; break;
-            case 0x0C: out += 'q'; break;
-            case 0x0F: out += 'W'; break;
-            case 0x70: out += 'P'; break;
-            default: out += '?';
-        }
-    }
-    return out;
-}
-
-Rows all_text(const sk::Screen& s) {
-    Rows rows;
-    for (int r = 1; r <= sk::kRows; ++r) rows.push_back(text(s, r));
-    return rows;
-}
-
+// The screen as the kit reads it back: glyphs, and attributes by the kit's legend.
+std::string text(const sk::Screen& s, int row) { return sk::glyph_row(s, row); }
+std::string attrs(const sk::Screen& s, int row) { return sk::legend_row(s, row); }
+Rows all_text(const sk::Screen& s) { return sk::glyph_rows(s); }
 Rows all_attrs(const sk::Screen& s, int last_row = sk::kRows) {
-    Rows rows;
-    for (int r = 1; r <= last_row; ++r) rows.push_back(attrs(s, r));
+    Rows rows = sk::legend_rows(s);
+    rows.resize(static_cast<std::size_t>(last_row));
     return rows;
 }
 
@@ -131,30 +93,30 @@ const Rows kTitlePage_text = {
     "                                                                                ",
 };
 const Rows kTitlePage_attrs = {
-    ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr.",
-    ".ry..........................................................................yr.",
-    ".ry..................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..................yr.",
-    ".ry..........................................................................yr.",
-    ".ry...............ggggggggggggggggggggggggggggggggggggggggggg................yr.",
-    ".ry..........................................................................yr.",
-    ".ry..........................................................................yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry..........................................................................yr.",
-    ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr.",
+    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
+    ".rY..........................................................................Yr.",
+    ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr.",
+    ".rY..........................................................................Yr.",
+    ".rY...............ggggggggggggggggggggggggggggggggggggggggggg................Yr.",
+    ".rY..........................................................................Yr.",
+    ".rY..........................................................................Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY..........................................................................Yr.",
+    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
     "................................................................................",
-    ".........................kkkkkkkkkkkkkkkkkkkkkkkkkkk............................",
+    ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
     "................................................................................",
 };
 const Rows kLastPage_text = {
@@ -185,16 +147,16 @@ const Rows kLastPage_text = {
     "                                                                                ",
 };
 const Rows kLastPage_attrs = {
-    ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr.",
-    ".ry..........................................................................yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry...ppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppppp....yr.",
-    ".ry..........................................................................yr.",
-    ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr.",
+    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
+    ".rY..........................................................................Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
+    ".rY..........................................................................Yr.",
+    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
     "................................................................................",
-    "........eeeeeeeeeeeeeeeeeeeeeeeeeeeeeee...qqqqqqqqqqqqqqqqqqqqqqqqqqqqq.........",
+    "........yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...lllllllllllllllllllllllllllll.........",
     "................................................................................",
     "................................................................................",
     "................................................................................",
@@ -241,24 +203,24 @@ TEST(Viewer, MonochromePalette) {
     const Rows title_page = {
     "................................................................................",
     "................................................................................",
-    ".....................WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW.....................",
+    ".....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.....................",
     "................................................................................",
     "................................................................................",
     "................................................................................",
     "................................................................................",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
     "................................................................................",
     "................................................................................",
     "................................................................................",
@@ -269,14 +231,14 @@ TEST(Viewer, MonochromePalette) {
     const Rows end = {
     "................................................................................",
     "................................................................................",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
-    "......PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
+    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
     "................................................................................",
     "................................................................................",
     "................................................................................",
-    "..........................................WWWWWWWWWWWWWWWWWWWWWWWWWWWWW.........",
+    "..........................................wwwwwwwwwwwwwwwwwwwwwwwwwwwww.........",
     "................................................................................",
     };
     EXPECT_EQ(all_attrs(run.waits()[1], 11), end);
@@ -323,7 +285,7 @@ TEST_P(Paging, EndsWhereTheTextEnds) {
         if (p < g.pages_shown) {
             EXPECT_EQ(frame_bottom(s), 22);
             EXPECT_EQ(s.row_text(19).substr(7, 65), line(first + (p == 1 ? 10 : 15)));
-            EXPECT_EQ(attrs(s, 20).substr(6, 67), std::string(67, 'p'));
+            EXPECT_EQ(attrs(s, 20).substr(6, 67), std::string(67, 'C'));
             EXPECT_EQ(s.row_text(24).substr(25, 27), kAnyKey);
             first += p == 1 ? 11 : 16;
         }
@@ -332,11 +294,11 @@ TEST_P(Paging, EndsWhereTheTextEnds) {
     EXPECT_EQ(frame_bottom(end), g.last_bottom);
     EXPECT_EQ(end.row_text(g.last_row).substr(7, 65), line(g.lines));
     EXPECT_EQ(text(end, g.last_row + 1), text(end, 2));  // the panel's closing blank line
-    EXPECT_EQ(attrs(end, g.last_row + 1).substr(6, 67), std::string(67, 'p'));
+    EXPECT_EQ(attrs(end, g.last_row + 1).substr(6, 67), std::string(67, 'C'));
     EXPECT_EQ(end.row_text(g.prompt_row).substr(8, 31), kRepeat);
     EXPECT_EQ(end.row_text(g.prompt_row).substr(42, 29), kQuit);
-    EXPECT_EQ(attrs(end, g.prompt_row).substr(8, 31), std::string(31, 'e'));
-    EXPECT_EQ(attrs(end, g.prompt_row).substr(42, 29), std::string(29, 'q'));
+    EXPECT_EQ(attrs(end, g.prompt_row).substr(8, 31), std::string(31, 'y'));
+    EXPECT_EQ(attrs(end, g.prompt_row).substr(42, 29), std::string(29, 'l'));
     for (int r = 20; r <= sk::kRows; ++r) {
         if (r != g.prompt_row) {
             EXPECT_EQ(text(end, r).find("Press"), std::string::npos) << "row " << r;
@@ -354,7 +316,8 @@ INSTANTIATE_TEST_SUITE_P(
         Geometry{12, 2, 2, 7, 4, 9}, Geometry{20, 2, 2, 15, 12, 17}, Geometry{26, 2, 2, 21, 18, 23},
         // A full last page ends one page before the count, under a full frame.
         Geometry{27, 3, 2, 22, 19, 24}, Geometry{28, 3, 3, 7, 4, 9}, Geometry{43, 4, 3, 22, 19, 24},
-        Geometry{202, 13, 13, 21, 18, 23}, Geometry{203, 14, 13, 22, 19, 24}, Geometry{204, 14, 14, 7, 4, 9}));
+        Geometry{202, 13, 13, 21, 18, 23}, Geometry{203, 14, 13, 22, 19, 24}, Geometry{204, 14, 14, 7, 4, 9}),
+    purs_test::case_names([](const Geometry& g) { return std::to_string(g.lines) + " lines"; }));
 
 TEST(Viewer, AnyKeyWaitsUntilAKeyComes) {
     Viewing run{0, 0, 0, 'x', 'q'};  // 0: no key within the poll's wait
@@ -404,14 +367,15 @@ INSTANTIATE_TEST_SUITE_P(
     Viewer, EndOfCatalogue,
     ::testing::Values(EndKey{'r', true}, EndKey{'R', true}, EndKey{'q', false}, EndKey{'Q', false},
                       EndKey{sk::key::kEnter, false}, EndKey{sk::key::kEscape, false}, EndKey{' ', false},
-                      EndKey{'x', false}, EndKey{sk::key::kUp, false}, EndKey{sk::key::kF1, false}));
+                      EndKey{'x', false}, EndKey{sk::key::kUp, false}, EndKey{sk::key::kF1, false}),
+    purs_test::case_names([](const EndKey& k) { return "code " + std::to_string(k.key); }));
 
 TEST(Viewer, EndEchoesTheKey) {
     Viewing run{'q'};
     EXPECT_EQ(catalogue::end_of_catalogue(run.console, 1, 19), 'q');
     const sk::Screen& s = run.console.screen();
     EXPECT_EQ(text(s, 24), "          Press <r> (or R) for repeat       Press <q> (or Q) toqquit.           ");
-    EXPECT_EQ(attrs(s, 24), "........eeeeeeeeeeeeeeeeeeeeeeeeeeeeeee...qqqqqqqqqqqqqqqqqqqqqeqqqqqqq.........");
+    EXPECT_EQ(attrs(s, 24), "........yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...lllllllllllllllllllllylllllll.........");
     EXPECT_TRUE(s.cursor_visible());
     EXPECT_FALSE(run.waits().back().cursor_visible());
 }

@@ -14,9 +14,9 @@ import subprocess
 import tempfile
 import unittest
 
-from ledger_model import (ABBREVIATIONS, HEADER, Form, another_shown, check_ledger,
+from ledger_model import (ABBREVIATIONS, HEADER, HEADER_NOW, Form, another_shown, check_ledger,
                           fresh_form, record, row21, years_now)
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 AS_ROOT = os.geteuid() == 0
@@ -35,10 +35,11 @@ IS_DIR = "Is a directory"
 
 
 def sized(size, end=b""):
-    """A ledger of exactly size bytes: the header (its second line padded), then end."""
-    pad = size - len(HEADER) - len(end)
+    """A ledger of this year of exactly size bytes: the header (its second line padded),
+    then end."""
+    pad = size - len(HEADER_NOW) - len(end)
     assert pad >= 0
-    lines = HEADER.split(b"\r\n")
+    lines = HEADER_NOW.split(b"\r\n")
     lines[1] += b"." * pad
     return b"\r\n".join(lines) + end
 
@@ -52,14 +53,6 @@ def abbreviations_of(size):
         assert dashes >= 0
         data += b"p 9 " + b"-" * dashes + b"\r\n"
     return data
-
-
-def send_async(t, *keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 class Faults(unittest.TestCase):
@@ -100,7 +93,8 @@ class Faults(unittest.TestCase):
         """setpriv's words that run a copy of purslog as nobody; the test's directory and
         its files then belong to nobody."""
         if shutil.which("setpriv") is None:
-            self.skipTest("running as root and setpriv is missing")
+            self.fail("setpriv is not installed (Debian package util-linux): the tests run as root need "
+                      "it to run the recorder as nobody; scripts/deps tests installs it")
         user = pwd.getpwnam("nobody")
         copy = os.path.join(tempfile.mkdtemp(prefix="faults-bin-"), "purslog")
         self.addCleanup(shutil.rmtree, os.path.dirname(copy), ignore_errors=True)
@@ -183,7 +177,8 @@ class Faults(unittest.TestCase):
         self.write(self.dat, ledger)
         t, form = self.start(["NEW"], limit_blocks=1)
         form.wait(fresh_form, "the form")
-        self.shows_on_row21(t, "New year NOT started, purslog.dat unchanged: " + TOO_LARGE)
+        # Last year's copy is what does not fit: no half copy is left.
+        self.shows_on_row21(t, "New year NOT started, purslog-1991.dat NOT SAVED: " + TOO_LARGE)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.dat"])  # no temporary file left
         t.send("Escape")
@@ -250,7 +245,7 @@ class Faults(unittest.TestCase):
         self.write(self.brf, ABBREVIATIONS)
         t, form = self.start(["NEW"], unprivileged=True, read_only_dir=True)
         form.wait(fresh_form, "the form")
-        notice = "New year NOT started, purslog.dat unchanged: " + DENIED
+        notice = "New year NOT started, purslog-1991.dat NOT SAVED: " + DENIED
         self.shows_on_row21(t, notice)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
@@ -311,7 +306,7 @@ class Faults(unittest.TestCase):
                 who = "%s %d" % (("Alice", "Bob")[i], n)
                 form.answers(["3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household"])
                 lines.append(record("3/%d" % (n % 28 + 1), "%d" % n, who, "Food", "Household") + b"\r\n")
-            accepting = [send_async(t, "y") for t, _ in sessions]
+            accepting = [t.send_async("y") for t, _ in sessions]
             for p in accepting:
                 p.wait()
             for t, form in sessions:
@@ -387,7 +382,7 @@ class Faults(unittest.TestCase):
         self.fill()
         t, form = self.start(["NEW"])
         form.wait(fresh_form, "the form")
-        self.shows_on_row21(t, "New year NOT started, purslog.dat unchanged: " + NO_SPACE)
+        self.shows_on_row21(t, "New year NOT started, purslog-1991.dat NOT SAVED: " + NO_SPACE)
         self.assertEqual(self.read(self.dat), ledger)
         self.assertEqual(sorted(os.listdir(self.dir)), ["filler", "purslog.dat"])
         t.send("C-c")

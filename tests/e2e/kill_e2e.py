@@ -18,7 +18,6 @@ import os
 import random
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import termios
@@ -28,7 +27,7 @@ import unittest
 from ledger_model import (ABBREVIATIONS, HEADER, Codes, Form, accept_shown, another_shown,
                           asked, check_abbreviations, check_ledger, fresh_form, record,
                           redo_shown, years_now, QUESTIONS)
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 SEED = int(os.environ.get("PURS_KILL_SEED") or random.SystemRandom().randrange(1 << 32))
@@ -61,14 +60,6 @@ def random_answers(r, codes, fresh):
         expanded.append(text)
         added.append(line)
     return typed, expanded, added
-
-
-def send_async(t, keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 class Step:
@@ -149,7 +140,7 @@ class Kill(unittest.TestCase):
                     if i == kill_at:
                         # The key goes out without waiting for tmux, so that the kill may
                         # come before, during or after the program's answer to it.
-                        sending = send_async(t, step.keys)
+                        sending = t.send_async(*step.keys)
                         time.sleep(delay)
                         t.signal(signal.SIGKILL)
                         sending.wait()
@@ -212,9 +203,19 @@ class Kill(unittest.TestCase):
                 self.assertEqual(t.wait_exit(), 128 + signal.SIGKILL)
             return None
 
+        def copies_of_last_year(where):
+            """The copies of the old ledger the new year made, each checked whole, then
+            removed for the next run."""
+            copies = glob.glob(os.path.join(self.dir, "purslog-1991*.dat"))
+            for name in copies:
+                self.assertTrue(self.read(name) == old, "%s: %s is not the whole old ledger" % (where, name))
+                os.unlink(name)
+            return copies
+
         self.write(self.dat, old)
         window = run(None)
         self.assertTrue(self.read(self.dat) in new, "the new year went wrong")
+        self.assertEqual(len(copies_of_last_year("the first run")), 1)
         # The first kills close in on the moment the new file takes the old one's place
         # (lo: killed before it, hi: after); the rest fall around that moment, where the
         # file is being written.
@@ -229,12 +230,14 @@ class Kill(unittest.TestCase):
             dat = self.read(self.dat)
             temporaries = glob.glob(self.dat + ".tmp??????")
             where = "seed %d, run %d, killed after %.1f ms" % (SEED, n + 1, delay * 1000)
+            copies = copies_of_last_year(where)
             if dat == old:
                 outcomes["old with a temporary file" if temporaries else "old"] += 1
                 lo = max(lo, delay) if n < NEWYEAR_RUNS // 3 else lo
             else:
                 self.assertTrue(dat in new, "%s: a ledger of %d bytes that is neither the old nor the new"
                                 % (where, len(dat)))
+                self.assertEqual(len(copies), 1, "%s: the new year without last year's copy" % where)
                 self.assertEqual(temporaries, [], where)
                 outcomes["new"] += 1
                 hi = min(hi, delay) if n < NEWYEAR_RUNS // 3 else hi

@@ -126,6 +126,7 @@ class KitDemo(unittest.TestCase):
         t.resize(60, 20)
         rows = t.wait_for("Please make the window")
         self.assertIn("80 x 24", "\n".join(rows))
+        self.assertIn("or press Ctrl-C to leave", " ".join(r.strip() for r in rows if r.strip()))
         self.assertNotIn("█", "\n".join(rows))
         t.type("x")  # behind the notice, keys are not acted on
         t.resize(80, 25)
@@ -139,6 +140,15 @@ class KitDemo(unittest.TestCase):
         t.send("C-c")
         self.assertEqual(t.wait_exit(), 0)
         t.assert_sane()
+
+    def test_ctrl_c_leaves_from_the_too_small_notice(self):
+        t = self.open()
+        t.resize(40, 10)
+        t.wait_for("Ctrl-C")
+        t.send("C-c")
+        self.assertEqual(t.wait_exit(), 0)
+        t.assert_sane()
+        t.assert_paste_mode_off()
 
     def test_without_utf8_lines_and_blocks_are_drawn_as_the_terminal_can(self):
         t = self.open(term="xterm", env={"LANG": "C"})

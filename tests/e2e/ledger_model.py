@@ -12,6 +12,8 @@ MONTHS = [m.encode() for m in
 HEADER_LINES = [b"Cash expenses of 1991, private", b"header 2", b"", b"header 4",
                 b"header 5", b"header 6"]
 HEADER = b"".join(line + b"\r\n" for line in HEADER_LINES)
+# The same with this year in it, for a form that should show no notice of another year.
+HEADER_NOW = HEADER[:17] + str(datetime.date.today().year).encode() + HEADER[21:]
 
 ABBREVIATIONS = b"p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n"
 

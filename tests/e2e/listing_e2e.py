@@ -128,8 +128,9 @@ class Listing(unittest.TestCase):
 
     def test_new_year_cuts_the_ledger_back_to_its_header(self):
         # Line ends as an editor on any system may leave them; an end mark after the data.
-        self.put(self.dir, b"Cash expenses of 1991, private\nheader 2\r\nheader 3\rheader 4\n"
-                           b"header 5\r\nheader 6\n" + record(1) + b"\r\n" + record(2) + b"\n\x1a")
+        old = (b"Cash expenses of 1991, private\nheader 2\r\nheader 3\rheader 4\n"
+               b"header 5\r\nheader 6\n" + record(1) + b"\r\n" + record(2) + b"\n\x1a")
+        self.put(self.dir, old)
         os.chmod(os.path.join(self.dir, "purslog.dat"), 0o640)
         t, years = self.run_purslog(["NEW"])
         t.wait_for("Date was?")
@@ -138,7 +139,12 @@ class Listing(unittest.TestCase):
         self.assertIn(data, [b"Cash expenses of %s, private\r\n" % y.encode() + HEADER[32:]
                              for y in years])
         self.assertEqual(os.stat(os.path.join(self.dir, "purslog.dat")).st_mode & 0o777, 0o640)
-        self.assertEqual(os.listdir(self.dir), ["ledger", "purslog.dat"])  # no temporary left
+        # Last year is kept beside it, byte for byte, with the same mode; no temporary left.
+        kept = os.path.join(self.dir, "purslog-1991.dat")
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read(), old)
+        self.assertEqual(os.stat(kept).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["ledger", "purslog-1991.dat", "purslog.dat"])
         self.end(t, "C-c")
 
     def test_new_year_without_a_ledger_starts_one(self):

@@ -9,13 +9,12 @@ terminal's own modes, typed just as the program leaves, do not end it differentl
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import time
 import unittest
 
 from ledger_model import ABBREVIATIONS, HEADER, Form, record
-from tmux_harness import TMUX, Terminal
+from tmux_harness import Terminal
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 
@@ -111,6 +110,28 @@ class Signals(unittest.TestCase):
                     self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS + codes)
                     self.assertEqual(sorted(os.listdir(self.dir)), ["purslog.brf", "purslog.dat"])
 
+    def test_every_other_signal_that_ends_the_program(self):
+        # The rest of the signals whose default is to end the process: each leaves the
+        # terminal as it was (bracketed paste off too) and ends it with that signal.
+        others = [signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                  signal.SIGPROF, signal.SIGIO, signal.SIGPWR, signal.SIGXCPU, signal.SIGSYS,
+                  signal.SIGTRAP, signal.SIGRTMIN, signal.SIGRTMIN + 5, signal.SIGRTMAX]
+        if hasattr(signal, "SIGSTKFLT"):
+            others.append(signal.SIGSTKFLT)
+        for signum in others:
+            with self.subTest(signal=signum):
+                self.write("purslog.dat", HEADER)
+                self.write("purslog.brf", ABBREVIATIONS)
+                with Terminal(80, 25, name="signals") as t:
+                    t.start(PURSLOG, cwd=self.dir)
+                    to_question(2, "x/Xa")(Form(t))
+                    t.signal(signum)
+                    self.assertEqual(t.wait_exit(), 128 + signum)
+                    t.assert_sane()
+                    t.assert_paste_mode_off()
+                self.assertEqual(self.read("purslog.dat"), HEADER)
+                self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
+
     def test_keys_typed_while_the_program_leaves(self):
         # The terminal gets its own modes back a moment before the process is gone; in
         # that moment Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals, and must not
@@ -123,21 +144,13 @@ class Signals(unittest.TestCase):
                     with Terminal(80, 25, name="signals") as t:
                         t.start(PURSLOG, cwd=self.dir)
                         Form(t).answers(["", "", "", "", ""])
-                        ending = send_async(t, "x")  # not a key of the accept dialog
+                        ending = t.send_async("x")  # not a key of the accept dialog
                         time.sleep(delay)
                         t.send(key)
                         ending.wait()
                         self.assertEqual(t.wait_exit(), 0)
                         t.assert_sane()
                     self.assertEqual(self.read("purslog.dat"), HEADER)
-
-
-def send_async(t, *keys):
-    """tmux send-keys started, not waited for."""
-    env = dict(os.environ)
-    env.pop("TMUX", None)
-    return subprocess.Popen([TMUX, "-L", t.socket, "-f", "/dev/null", "send-keys", "-t", t.target]
-                            + list(keys), env=env)
 
 
 if __name__ == "__main__":

@@ -9,7 +9,9 @@ of its own), types at it and reads its screen back.
         t.type("abc")            # literal text, UTF-8 allowed
         t.send("Up", "F1")       # tmux key names: Enter Escape BSpace Tab BTab Up Down
                                  # Left Right Home End PPage NPage IC DC F1-F12 C-c M-a ...
+        rows = t.press("Down")   # the keys, then the screen once it has changed and settled
         rows = t.screen()        # the rows, each padded to the width
+        assert rows == golden("NAME")  # a whole screen, as kept in screens/NAME.txt
         status = t.wait_exit()   # exit status; 128 + n when killed by signal n
         t.assert_sane()          # terminal modes, cursor and alternate screen restored
 
@@ -22,6 +24,7 @@ Standard library only.
 
 import itertools
 import os
+import resource
 import shlex
 import shutil
 import signal
@@ -53,15 +56,18 @@ class Terminal:
 
     # -- tmux ------------------------------------------------------------------------
 
-    def tmux(self, *args, check=True):
-        """Runs one tmux command against this terminal's server; returns its output."""
+    def _tmux_command(self, args):
+        """The command line and environment of one tmux command against this server."""
         env = dict(os.environ)
         env.pop("TMUX", None)  # allowed to run inside a tmux session too
         env["LANG"] = "C.UTF-8"
         env.pop("LC_ALL", None)
-        result = subprocess.run(
-            [TMUX, "-L", self.socket, "-f", "/dev/null"] + list(args),
-            capture_output=True, env=env, timeout=DEFAULT_TIMEOUT)
+        return [TMUX, "-L", self.socket, "-f", "/dev/null"] + list(args), env
+
+    def tmux(self, *args, check=True):
+        """Runs one tmux command against this terminal's server; returns its output."""
+        command, env = self._tmux_command(args)
+        result = subprocess.run(command, capture_output=True, env=env, timeout=DEFAULT_TIMEOUT)
         if check and result.returncode != 0:
             raise HarnessError("tmux %s failed: %s" % (
                 " ".join(args), result.stderr.decode("utf-8", "replace").strip()))
@@ -115,9 +121,34 @@ class Terminal:
         """Presses keys by tmux name ("Enter", "Escape", "F1", "C-c", "M-x", "Up", ...)."""
         self.tmux("send-keys", "-t", self.target, *keys)
 
+    def send_async(self, *keys):
+        """Presses keys as send does, without waiting for tmux to have sent them: returns
+        the running tmux command (a subprocess.Popen), for the caller to wait for. For a
+        signal or another terminal's key that is to come while the program takes these."""
+        command, env = self._tmux_command(["send-keys", "-t", self.target] + list(keys))
+        return subprocess.Popen(command, env=env)
+
     def type(self, text):
         """Types text literally (UTF-8)."""
         self.tmux("send-keys", "-t", self.target, "-l", "--", text)
+
+    def press(self, *keys, text=None, quiet=0.3):
+        """Presses keys by tmux name, or types text literally, then waits until the screen
+        has changed and has settled for quiet seconds; returns that screen."""
+        before = self.screen()
+        if text is not None:
+            self.type(text)
+        else:
+            self.send(*keys)
+        self.wait_until(lambda rows: rows != before,
+                        "the screen after %r" % (text if text is not None else keys,))
+        return self.wait_stable(quiet=quiet)
+
+    def paste(self, text):
+        """Pastes text as a terminal does: between the bracketed-paste marks when the
+        program has asked for them (line ends reach it as CR)."""
+        self.tmux("set-buffer", "-b", "e2e-paste", "--", text)
+        self.tmux("paste-buffer", "-p", "-d", "-b", "e2e-paste", "-t", self.target)
 
     def resize(self, width, height):
         self.width, self.height = width, height
@@ -208,8 +239,15 @@ class Terminal:
     def assert_sane(self):
         """After the program ended: the terminal is as it was before it started."""
         self.wait_exit()
-        state = self.tmux("display-message", "-p", "-t", self.target,
-                          "#{alternate_on} #{cursor_flag}").split()
+        # tmux reads the program's last bytes in its own time: give it a moment to take
+        # them in (bytes that were never written still fail).
+        deadline = time.monotonic() + 2
+        while True:
+            state = self.tmux("display-message", "-p", "-t", self.target,
+                              "#{alternate_on} #{cursor_flag}").split()
+            if state == ["0", "1"] or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         before, after = self._read("stty_before"), self._read("stty_after")
         problems = []
         if state[0] != "0":
@@ -220,6 +258,21 @@ class Terminal:
             problems.append("terminal modes changed: %s -> %s" % (before, after))
         if problems:
             raise HarnessError("; ".join(problems))
+
+    def assert_paste_mode_off(self):
+        """After the program ended: bracketed paste is off again. A paste now is echoed
+        by the terminal's own line editing, with its marks if they were still asked for."""
+        self.wait_exit()
+        self.paste("zq7")
+        rows = self.wait_for("zq7")
+        if any("200~" in r for r in rows):
+            raise HarnessError("bracketed paste left on:\n" + self.dump(rows))
+
+    def cursor(self):
+        """The cursor's (row, column), counted from 1."""
+        x, y = self.tmux("display-message", "-p", "-t", self.target,
+                         "#{cursor_x} #{cursor_y}").split()
+        return int(y) + 1, int(x) + 1
 
     def _read(self, name):
         with open(os.path.join(self.dir, name)) as f:
@@ -234,6 +287,21 @@ class Terminal:
                                    % (name, self.dump(self.screen())))
             time.sleep(POLL_INTERVAL)
         return self._read(name)
+
+
+GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screens")
+
+
+def golden(name, width=80, height=25):
+    """The whole screen kept in screens/NAME.txt, as screen() gives it. The file holds one
+    line a row as capture-pane shows it, without the blanks at the ends of the rows and
+    the empty rows at the end (blanks there are blank cells either way); the rows come
+    back padded to the width and the height."""
+    with open(os.path.join(GOLDEN_DIR, name + ".txt"), encoding="utf-8") as f:
+        rows = f.read().splitlines()
+    if len(rows) > height or any(len(row) > width for row in rows):
+        raise HarnessError("screens/%s.txt is larger than %d x %d" % (name, width, height))
+    return [row.ljust(width) for row in rows] + [" " * width] * (height - len(rows))
 
 
 def _write(directory, name, text):
@@ -256,6 +324,7 @@ _TTY_SIGNALS = (signal.SIGINT, signal.SIGQUIT, signal.SIGTSTP)
 def _default_tty_signals():
     for s in _TTY_SIGNALS:
         signal.signal(s, signal.SIG_DFL)
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # signals that dump core leave none
 
 
 def _wrap(directory, cwd, argv):

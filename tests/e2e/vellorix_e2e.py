@@ -6,7 +6,7 @@ import os
 import signal
 import unittest
 
-from tmux_harness import Terminal
+from tmux_harness import Terminal, golden
 
 VELLORIX = os.environ["PURS_VELLORIX"]
 
@@ -20,33 +20,8 @@ def panel(text=""):
     return " ██   " + (" " + text).ljust(67) + "    ██ "
 
 
-TITLE_PAGE = [
-    TOP,
-    SIDE,
-    " ██                   PROGRAMS FROM THE PURSLOG DEVELOPERS                   ██ ",
-    SIDE,
-    " ██               Catalogue written by the purslog developers                ██ ",
-    SIDE,
-    SIDE,
-    panel(),
-    panel("   The purslog developers are the small team that writes and"),
-    panel("looks after the purslog suite: three full-screen text programs"),
-    panel("for Linux terminals and a command-line exporter, kept in one"),
-    panel("source tree and offered together under the MIT licence."),
-    panel(),
-    panel("   The suite exists to keep a record of cash spending with as few"),
-    panel("keystrokes as possible. Each transaction is answered in a form of"),
-    panel("five questions and stored as one fixed-column line of plain text,"),
-    panel("so the ledger stays readable and can be corrected with any text"),
-    panel("editor and carried into an accounting program."),
-    panel(),
-    panel(),
-    SIDE,
-    BOTTOM,
-    " " * 80,
-    " " * 25 + " Press any key to continue ".ljust(55),
-    " " * 80,
-]
+# Page 1: the title, the credit and the first eleven lines, "Press any key" on row 24.
+TITLE_PAGE = golden("vellorix_title_page")
 
 # Page 13 ends with line 203, under a full frame, with the end prompts on row 24.
 LAST_PAGE_END = [
@@ -73,18 +48,11 @@ class Vellorix(unittest.TestCase):
         t.wait_for("Press any key to continue")
         return t
 
-    def turn(self, t, *keys):
-        """Presses keys at "Press any key" and waits for the next page to settle."""
-        before = t.screen()
-        t.send(*keys)
-        t.wait_until(lambda rows: rows != before, "the next page")
-        return t.wait_stable(quiet=0.3)
-
     def read_to_the_end(self, t, height):
         pages = [t.wait_stable(quiet=0.3)]
         while END_PROMPT not in pages[-1][23]:
             self.assertLess(len(pages), 13, "more than thirteen pages")
-            pages.append(self.turn(t, "Space"))
+            pages.append(t.press("Space"))
         self.assertEqual(len(pages), 13)
         for number, rows in enumerate(pages, 1):
             with self.subTest(page=number):
@@ -126,12 +94,12 @@ class Vellorix(unittest.TestCase):
 
     def test_extended_keys_turn_one_page_and_leave_at_the_end(self):
         t = self.open()
-        second = self.turn(t, "Up")  # 0 and scan code 72 ("H") are one key
+        second = t.press("Up")  # 0 and scan code 72 ("H") are one key
         self.assertEqual(t.wait_stable(quiet=0.5), second)  # and no further
-        third = self.turn(t, "F1")
+        third = t.press("F1")
         self.assertNotEqual(third, second)
         for _ in range(10):
-            self.turn(t, "Escape")
+            t.press("Escape")
         t.wait_for(END_PROMPT, row=24)
         t.send("IC")  # 0 then 82, the code of R: leaves all the same
         self.assertEqual(t.wait_exit(), 0)
@@ -143,7 +111,7 @@ class Vellorix(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
         t.assert_sane()
         t = self.open()
-        self.turn(t, "Space")
+        t.press("Space")
         t.signal(signal.SIGTERM)
         self.assertEqual(t.wait_exit(), 128 + signal.SIGTERM)
         t.assert_sane()

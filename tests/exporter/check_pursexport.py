@@ -108,7 +108,7 @@ def need(tool):
     path = shutil.which(tool)
     if path is None:
         raise AssertionError(f"{tool} is not installed (Debian package {tool}); the journal cannot be "
-                             f"checked without it")
+                             f"checked without it: scripts/deps tests installs it")
     return path
 
 

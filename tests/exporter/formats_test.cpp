@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -54,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"\"", "\"\"\"\""},
                       CsvCase{"a;b|c'd", "a;b|c'd"},
                       CsvCase{"-5 = @x", "-5 = @x"},
-                      CsvCase{"Caf\x82", "Caf\u00e9"}));
+                      CsvCase{"Caf\x82", "Caf\u00e9"}),
+    purs_test::case_names([](const CsvCase& c) { return c.person; }));
 
 TEST(Csv, HasAHeaderRowAndOneRowPerRecordInFileOrder) {
     const std::vector<Record> records = {
@@ -81,7 +84,7 @@ void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << '"' << c.perso
 
 class Description : public ::testing::TestWithParam<DescriptionCase> {};
 
-TEST_P(Description, ReadsTheSameInHledgerAndLedger) {
+TEST_P(Description, SameInHledgerAndLedger) {
     const DescriptionCase& c = GetParam();
     EXPECT_EQ(exporter::journal_description(record(3, 5, "1.00", c.person, c.item, "")), c.description);
 }
@@ -102,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // hledger reads a no-break space as a blank.
                       DescriptionCase{"\xff(a)", "", "[a]"},
                       DescriptionCase{"a\xff", "\xff" "b", "a | b"},
-                      DescriptionCase{"Caf\x82", "\x01", "Caf\u00e9 | \u263a"}));
+                      DescriptionCase{"Caf\x82", "\x01", "Caf\u00e9 | \u263a"}),
+    purs_test::case_names([](const DescriptionCase& c) { return c.person + " " + c.item; }));
 
 struct AccountCase {
     std::string category;
@@ -131,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AccountCase{":", "expenses:uncategorised"},
                       AccountCase{"a;b", "expenses:a,b"},
                       AccountCase{"(gift)", "expenses:(gift)"},
-                      AccountCase{"B\x81" "cher", "expenses:B\u00fccher"}));
+                      AccountCase{"B\x81" "cher", "expenses:B\u00fccher"}),
+    purs_test::case_names([](const AccountCase& c) { return c.category; }));
 
 class Prefix : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
 
@@ -150,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Prefix,
                                            std::pair{"a::b", false}, std::pair{"a  b", false},
                                            std::pair{" a", false}, std::pair{"a ", false},
                                            std::pair{"a;b", false}, std::pair{"a\tb", false},
-                                           std::pair{"(virtual)", false}, std::pair{"[virtual]", false}));
+                                           std::pair{"(virtual)", false}, std::pair{"[virtual]", false}),
+    purs_test::case_names([](const std::pair<const char*, bool>& c) { return c.first; }));
 
 TEST(Journal, PostsEachRecordAgainstCash) {
     const std::vector<Record> records = {

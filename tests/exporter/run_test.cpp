@@ -287,17 +287,17 @@ struct QuietCase {
 
 void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
 
-class SaysWhatItCannotExport : public ::testing::TestWithParam<QuietCase> {};
+class SaysWhatItCannot : public ::testing::TestWithParam<QuietCase> {};
 
 // Exit status 0 all the same: nothing was refused.
-TEST_P(SaysWhatItCannotExport, OnStandardError) {
+TEST_P(SaysWhatItCannot, OnStderr) {
     const exporter::Outcome out = run_export(GetParam().data, options(true));
     EXPECT_EQ(out.status, 0);
     EXPECT_EQ(out.messages, GetParam().messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, SaysWhatItCannotExport,
+    Cases, SaysWhatItCannot,
     ::testing::Values(
         QuietCase{"records_after_an_end_mark", kHeader + kGood1 + "\x1a" + kGood2,
                   "pursexport: purslog.dat:8: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "not exported\n"
                   "pursexport: purslog.dat: 1 line left out\n"
                   "pursexport: purslog.dat: no transactions after the six header lines\n"},
-        QuietCase{"only_marks_and_line_ends_after_the_mark", kHeader + kGood1 + "\x1a\r\n\x1a", ""},
+        QuietCase{"only_marks_and_line_ends_after", kHeader + kGood1 + "\x1a\r\n\x1a", ""},
         QuietCase{"everything_after_an_end_mark", "\x1a" + kHeader + kGood1,
                   "pursexport: purslog.dat:1: warning: the lines from here on follow an end mark (Ctrl-Z) and are "
                   "not exported\n"},

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix installs exactly the programs, their gzipped
-# manual pages (the same text as man/*.1), the README and the licence (also as copyright),
-# pursexport's hledger rules for its CSV, and the installed programs start.
+# manual pages (the same text as man/*.1), the README, the licence as copyright, the
+# gzipped changelog and pursexport's hledger rules for its CSV, and the installed programs
+# start and answer --version.
 # usage: check_install.sh BUILD_DIR --installed=a,b --missing=c BINDIR MANDIR DOCDIR SOURCE_DIR
 set -uo pipefail
 here=$(dirname "$0")
@@ -21,7 +22,7 @@ expected=()
 for p in "${programs[@]}"; do
     expected+=("$bindir/$p" "$mandir/man1/$p.1.gz")
 done
-expected+=("$docdir/README.md" "$docdir/LICENSE" "$docdir/copyright" "$docdir/examples/pursexport.csv.rules")
+expected+=("$docdir/README.md" "$docdir/copyright" "$docdir/changelog.gz" "$docdir/examples/pursexport.csv.rules")
 
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
@@ -39,24 +40,22 @@ for p in "${programs[@]}"; do
             problem "$mandir/man1/$p.1.gz is not man/$p.1 gzipped"
     fi
 done
-for f in README.md LICENSE; do
-    cmp -s "$prefix/$docdir/$f" "$source/$f" || problem "$docdir/$f differs from $f"
-done
+cmp -s "$prefix/$docdir/README.md" "$source/README.md" || problem "$docdir/README.md differs from README.md"
+gzip -dc "$prefix/$docdir/changelog.gz" | cmp -s - "$source/cmake/changelog" ||
+    problem "$docdir/changelog.gz is not cmake/changelog gzipped"
 cmp -s "$prefix/$docdir/copyright" "$source/LICENSE" || problem "$docdir/copyright differs from LICENSE"
 cmp -s "$prefix/$docdir/examples/pursexport.csv.rules" "$source/exporter/pursexport.csv.rules" ||
     problem "$docdir/examples/pursexport.csv.rules differs from exporter/pursexport.csv.rules"
 
 # The installed programs load and start. The full-screen ones refuse, with a message and a
-# non-zero status, when they are not on a terminal; pursexport answers --version.
+# non-zero status, when they are not on a terminal; each answers --version.
 for p in "${programs[@]}"; do
     exe=$prefix/$bindir/$p
     [ -x "$exe" ] || continue
-    if [ "$p" = pursexport ]; then
-        if ! out=$("$exe" --version 2>&1); then
-            problem "pursexport --version failed: $out"
-        fi
-        continue
+    if ! out=$("$exe" --version 2>&1 </dev/null); then
+        problem "$p --version failed: $out"
     fi
+    [ "$p" = pursexport ] && continue
     "$exe" </dev/null >"$scratch/out" 2>"$scratch/err"
     rc=$?
     if [ "$rc" -eq 0 ]; then
@@ -68,5 +67,5 @@ for p in "${programs[@]}"; do
     fi
 done
 
-[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, LICENSE, copyright"
+[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, copyright, changelog.gz"
 exit "$fail"

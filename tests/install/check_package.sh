@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # cpack -G DEB builds purslog_VERSION_ARCH.deb holding the programs in usr/bin and their
-# gzipped manual pages in usr/share/man/man1, with the control fields a Debian user needs.
+# gzipped manual pages in usr/share/man/man1, with the control fields a Debian user needs,
+# and lintian reports no error and no warning about it.
 # usage: check_package.sh BUILD_DIR --installed=a,b --missing=c VERSION
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
 for tool in cpack dpkg-deb; do
     if ! command -v "$tool" >/dev/null; then
-        echo "$tool is not installed: the Debian package cannot be built here"
-        exit 77
+        echo "FAIL: $tool is not installed: the Debian package cannot be built here;" \
+             "scripts/deps tests installs it, or leave the package test out with ctest -LE package"
+        exit 1
     fi
 done
 parse_programs "$2" "$3"
@@ -50,7 +52,7 @@ for p in "${programs[@]}"; do
         problem "usr/share/man/man1/$p.1.gz has mode $mode, not -rw-r--r--"
     fi
 done
-for f in README.md LICENSE copyright; do
+for f in README.md copyright changelog.gz; do
     [ -n "$(mode_of "./usr/share/doc/purslog/$f")" ] || problem "usr/share/doc/purslog/$f is not in the package"
 done
 if grep -v ' root/root ' <<<"$listing" | grep -q .; then
@@ -76,5 +78,19 @@ for p in "${programs[@]}"; do
         break
     fi
 done
+
+if command -v lintian >/dev/null; then
+    # Its findings are on stdout; stderr holds its own complaints (such as running as root).
+    if ! lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>"$scratch/lintian.err" ||
+            grep -Eq '^[EW]: ' "$scratch/lintian.log"; then
+        cat "$scratch/lintian.log" "$scratch/lintian.err"
+        problem "lintian reports errors or warnings (or did not run)"
+    else
+        cat "$scratch/lintian.log"
+    fi
+else
+    problem "lintian is not installed: the package's lint is not checked;" \
+            "scripts/deps tests installs it, or leave the package tests out with ctest -LE package"
+fi
 
 exit "$fail"

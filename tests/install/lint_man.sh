@@ -11,8 +11,9 @@ case $linter in
     *) echo "unknown linter $linter"; exit 2 ;;
 esac
 if ! command -v "$linter" >/dev/null; then
-    echo "$linter is not installed (Debian package $package): pages not linted"
-    exit 77
+    echo "FAIL: $linter is not installed (Debian package $package): pages not linted;" \
+         "scripts/deps tests installs it, or leave the man tests out with ctest -LE man"
+    exit 1
 fi
 
 fail=0

@@ -125,7 +125,7 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAndLeftAlone) {
     const fs::file_type brf_kind = make(brf_);
 
     EXPECT_EQ(ledger::append_record(dat_, kRecord, kToday).error, ledger::kNotRegularFile);
-    EXPECT_EQ(ledger::start_new_year(dat_, kToday).error, ledger::kNotRegularFile);
+    EXPECT_EQ(ledger::start_new_year(dat_, kToday).result.error, ledger::kNotRegularFile);
     ledger::LedgerReader reader(dat_);
     EXPECT_EQ(reader.opened().error, ledger::kNotRegularFile);
     std::string_view line;
@@ -183,7 +183,7 @@ TEST_F(PlantedLinks, AnotherUsersLinkIsRefusedForEveryChange) {
     const std::string dat = link("purslog.dat", victim_, kStranger);
     const std::string brf = link("purslog.brf", victim_, kStranger);
     EXPECT_EQ(ledger::append_record(dat, kRecord, kToday).error, ledger::kUnsafeLink);
-    EXPECT_EQ(ledger::start_new_year(dat, kToday).error, ledger::kUnsafeLink);
+    EXPECT_EQ(ledger::start_new_year(dat, kToday).result.error, ledger::kUnsafeLink);
     EXPECT_EQ(ledger::define(brf, 'p', 'x', "Xavier").error, ledger::kUnsafeLink);
     // Reached through a link of the user's own, elsewhere, it is refused all the same.
     const std::string own = (dir_ / "mine.dat").string();
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                kHeader, kHeader + kLine},
         Change{"NewYear", true,
                [](const std::string& p, const ledger::KeepWaiting& w) {
-                   return ledger::start_new_year(p, "01-02-2025", w);
+                   return ledger::start_new_year(p, "01-02-2025", w).result;
                },
                kHeader + kLine, "Cash expenses of 2025\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
         Change{"Definition", false,

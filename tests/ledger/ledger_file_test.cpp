@@ -2,12 +2,15 @@
 // rewrite, on small fixture files.
 #include "ledger/ledger_file.hpp"
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
@@ -69,7 +72,7 @@ struct AppendCase {
 
 class Append : public ExpenseFileTest, public ::testing::WithParamInterface<AppendCase> {};
 
-TEST_P(Append, AddsTheLineAtTheEnd) {
+TEST_P(Append, AddsTheLine) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
     ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
@@ -178,26 +181,35 @@ struct NewYearCase {
     const char* name;
     std::optional<std::string> before;  // nullopt: no file
     std::string after;
+    const char* archive = nullptr;  // where the old bytes are kept; none when nothing is cut
 };
 
 class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<NewYearCase> {};
 
-TEST_P(NewYear, KeepsSixHeaderLinesWithTheYear) {
-    if (GetParam().before) put(path_, *GetParam().before);
-    ledger::IoResult r = ledger::start_new_year(path_, "01-02-2025");
-    ASSERT_TRUE(r.ok()) << r.message();
-    EXPECT_EQ(bytes(path_), GetParam().after);
-    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+TEST_P(NewYear, KeepsHeaderAndLastYear) {
+    const NewYearCase& c = GetParam();
+    if (c.before) put(path_, *c.before);
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ASSERT_TRUE(r.ok()) << r.result.message();
+    EXPECT_EQ(bytes(path_), c.after);
+    if (c.archive != nullptr) {
+        EXPECT_EQ(r.archive, (dir_ / c.archive).string());
+        EXPECT_EQ(bytes(r.archive), *c.before);
+        EXPECT_EQ(names(), (std::vector<std::string>{c.archive, "purslog.dat"}));
+    } else {
+        EXPECT_EQ(r.archive, "");
+        EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
+    }
 }
 
 const std::string kFiveMore = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
-    ExpenseFile, NewYear,
+    Ledger, NewYear,
     ::testing::Values(
         // 30 characters: the year at 18 to 21, the rest kept.
         NewYearCase{"ThirtyCharacters", "Cash expenses of 1991, private\r\n" + kFiveMore + " Mar   5    1.00\r\n",
-                    "Cash expenses of 2025, private\r\n" + kFiveMore},
+                    "Cash expenses of 2025, private\r\n" + kFiveMore, "purslog-1991.dat"},
         // 19 characters: only the first two digits fit; the length stays.
         NewYearCase{"NineteenCharacters", "Cash expenses of 19\r\n" + kFiveMore,
                     "Cash expenses of 20\r\n" + kFiveMore},
@@ -211,15 +223,29 @@ INSTANTIATE_TEST_SUITE_P(
         NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"MissingFileStartsANewLedger", std::nullopt, ledger::new_ledger_header("01-02-2025")},
         NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
-                    "Cash expenses of 2025\r\n" + kFiveMore},
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
         NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
-                    "Cash expenses of 2025\r\n" + kFiveMore},
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
         NewYearCase{"MixedLineEnds", "Cash expenses of 1991\r\ntwo\rthree\nfour\r\n\r\nsix\n"s,
                     "Cash expenses of 2025\r\ntwo\r\nthree\r\nfour\r\n\r\nsix\r\n"},
+        // The text after the mark is cut too: kept with the rest.
         NewYearCase{"EndMarkEndsTheData", "Cash expenses of 1991\r\ntwo\r\n\x1athree\r\n"s,
-                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
+                    "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n", "purslog-1991.dat"},
         NewYearCase{"EndMarkAfterTheRecords", "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\nr2\r\n\x1a",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        // Only end marks and line ends after the header: nothing is lost, nothing kept.
+        NewYearCase{"OnlyEndMarksAfterTheHeader", "Cash expenses of 1991\r\n" + kFiveMore + "\x1a\r\n\x1a",
                     "Cash expenses of 2025\r\n" + kFiveMore},
+        NewYearCase{"AnEmptySeventhLineIsKept", "Cash expenses of 1991\r\n" + kFiveMore + "\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
+        NewYearCase{"NoYearInTheHeader", "Cash expenses of 19x1\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"HeaderTooShortForAYear", "Expenses\r\n" + kFiveMore + "r1\r\n",
+                    "Expenses\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"YearZeroIsNoYear", "Cash expenses of 0000\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-noyear.dat"},
+        NewYearCase{"SameYearStillKept", "Cash expenses of 2025\r\n" + kFiveMore + "r1\r\n",
+                    "Cash expenses of 2025\r\n" + kFiveMore, "purslog-2025.dat"},
         NewYearCase{"OtherBytesOfTheHeaderKept", "Cash\0expenses \xb3\xb3 1991 \xc4\r\n"s + kFiveMore,
                     "Cash\0expenses \xb3\xb3 2025 \xc4\r\n"s + kFiveMore}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -228,9 +254,11 @@ TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
     ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
-    struct stat st {};
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
+    }
     EXPECT_EQ(bytes(path_), "Cash expenses of 2025\r\n" + kFiveMore);
 }
 
@@ -286,11 +314,13 @@ TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
     ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(path_.c_str(), 0604), 0);
     ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
-    struct stat st {};
-    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4321u);
-    EXPECT_EQ(st.st_gid, 8765u);
-    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u) << file;
+        EXPECT_EQ(st.st_gid, 8765u) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0604u) << file;
+    }
 }
 
 TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
@@ -309,11 +339,97 @@ TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
     const std::string real = (dir_ / "synced" / "purslog.dat").string();
     put(real, "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
     fs::create_symlink(real, path_);
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore);
+    // Last year stays with the file the link leads to.
+    EXPECT_EQ(r.archive, fs::canonical(dir_ / "synced").string() + "/purslog-1991.dat");
+    EXPECT_EQ(bytes(r.archive), "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
+    EXPECT_EQ(names(), (std::vector<std::string>{"purslog.dat", "synced"}));
     ASSERT_TRUE(ledger::append_record(path_, kRecord, "01-02-2025").ok());
     EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore + kLine);
+}
+
+// ---- last year's copy ----
+
+TEST(ArchiveName, BesideTheLedgerWithItsYear) {
+    const std::string year = "Cash expenses of 2026";
+    EXPECT_EQ(ledger::archive_name("purslog.dat", year), "purslog-2026.dat");
+    EXPECT_EQ(ledger::archive_name("/srv/purse/purslog.dat", year), "/srv/purse/purslog-2026.dat");
+    EXPECT_EQ(ledger::archive_name("../money.v2/books.txt", year), "../money.v2/books-2026.txt");
+    EXPECT_EQ(ledger::archive_name("d.x/ledger", year), "d.x/ledger-2026");
+    EXPECT_EQ(ledger::archive_name(".purslog", year), ".purslog-2026");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", year, 2), "purslog-2026-2.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "Cash expenses of 20"), "purslog-noyear.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "Cash expenses of 2O26"), "purslog-noyear.dat");
+    EXPECT_EQ(ledger::archive_name("purslog.dat", "", 3), "purslog-noyear-3.dat");
+}
+
+// A copy of the same year already there (a second NEW after more records, say) is never
+// replaced: the next copy takes the next free number, past files and links alike.
+TEST_F(ExpenseFileTest, NewYearNeverReplacesAnEarlierCopy) {
+    const std::string first = "Cash expenses of 2025\r\n" + kFiveMore + "r1\r\n";
+    put(path_, first);
+    ASSERT_TRUE(ledger::start_new_year(path_, "12-30-2025").ok());
+    EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
+
+    const std::string second = "Cash expenses of 2025\r\n" + kFiveMore + "r2\r\n";
+    put(path_, second);
+    fs::create_symlink(dir_ / "elsewhere", dir_ / "purslog-2025-2.dat");  // dangling
+    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2026");
+    ASSERT_TRUE(r.ok()) << r.result.message();
+    EXPECT_EQ(r.archive, (dir_ / "purslog-2025-3.dat").string());
+    EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
+    EXPECT_EQ(bytes(r.archive), second);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "purslog-2025-2.dat"));
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere"));
+    EXPECT_EQ(bytes(path_), "Cash expenses of 2026\r\n" + kFiveMore);
+
+    // Straight after a new year there is nothing to keep: no empty copy takes a name.
+    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2026").ok());
+    EXPECT_EQ(names(), (std::vector<std::string>{"purslog-2025-2.dat", "purslog-2025-3.dat", "purslog-2025.dat",
+                                                 "purslog.dat"}));
+}
+
+// Runs body in a child process that permissions stop: as nobody when the test runs as root.
+// body's result is the child's exit code; the test fails when the child cannot be made.
+int unprivileged(const fs::path& dir, const std::function<int()>& body) {
+    const uid_t nobody = 65534;
+    if (::geteuid() == 0) {
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            if (::lchown(e.path().c_str(), nobody, nobody) != 0) return 100;
+        }
+        if (::chown(dir.c_str(), nobody, nobody) != 0) return 101;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+            ::_exit(102);
+        }
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ExpenseFileTest, NewYearInAReadOnlyDirectoryKeepsTheLedgerAndSaysWhy) {
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
+    put(path_, old);
+    ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+    const int code = unprivileged(dir_, [&] {
+        ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+        if (r.ok()) return 1;
+        if (!r.archive_failed) return 2;
+        if (r.archive != (dir_ / "purslog-1991.dat").string()) return 3;
+        return r.result.error == EACCES ? 0 : 4;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    EXPECT_EQ(bytes(path_), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <string>
 #include <vector>
 
@@ -49,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"Cash expenses of 20x4", 0},
         YearCase{"Cash expenses of  992", 0},  // four digits, not a number reading
         YearCase{"Cash expenses of 0000", 0},
-        YearCase{"", 0}));
+        YearCase{"", 0}),
+    purs_test::case_names([](const YearCase& c) { return c.first_line; }));
 
 // ---------------------------------------------------------------------------------------
 // Record lines that are transactions
@@ -213,7 +216,7 @@ TEST(RecordLine, BytesThatBreakLinesBecomeBlanks) {
               " Ma    5 47.50a bit  emcat\r\n");
 }
 
-TEST(Header, TheYearGoesIntoCharacters18To21WhereverThePiecesOfTheLineFall) {
+TEST(Header, YearGoesInto18To21WhereverThePiecesFall) {
     const std::string line = "Cash expenses of 1991, private";
     for (std::size_t cut = 0; cut <= line.size(); ++cut) {
         std::string a = line.substr(0, cut), b = line.substr(cut);

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
@@ -31,42 +31,8 @@ struct Viewing {
     std::size_t waits() const { return backend.snapshots().size(); }
 };
 
-// A row as UTF-8: the CP437 blocks and box lines as their glyphs, ASCII as itself.
-std::string glyphs(const sk::Screen& s, int row) {
-    static const std::map<unsigned char, const char*> shapes = {
-        {219, "█"}, {220, "▄"}, {223, "▀"}, {218, "┌"}, {196, "─"},
-        {191, "┐"}, {179, "│"}, {192, "└"}, {217, "┘"}};
-    std::string out;
-    for (unsigned char c : s.row_text(row)) {
-        auto it = shapes.find(c);
-        if (it != shapes.end()) {
-            out += it->second;
-        } else if (c >= 32 && c < 127) {
-            out += static_cast<char>(c);
-        } else {
-            out += '?';
-        }
-    }
-    return out;
-}
-
-// A row's attributes, one letter a cell.
-//   .  07 light grey on black          r  04 red             y  4E yellow on red
-//   c  3F white on cyan (the panel)    h  0C light red       m  5F white on magenta
-//   b  1F white on blue; in monochrome attribute 31        g  2F white on green
-//   R  4F white on red                 G  0A light green     M  0D light magenta
-//   i  70 black on light grey          w  0F white
-std::string attributes(const sk::Screen& s, int row) {
-    static const std::map<unsigned char, char> legend = {
-        {0x07, '.'}, {0x04, 'r'}, {0x4E, 'y'}, {0x3F, 'c'}, {0x0C, 'h'}, {0x5F, 'm'}, {0x1F, 'b'},
-        {0x2F, 'g'}, {0x4F, 'R'}, {0x0A, 'G'}, {0x0D, 'M'}, {0x70, 'i'}, {0x0F, 'w'}};
-    std::string out;
-    for (unsigned char a : s.row_attributes(row)) {
-        auto it = legend.find(a);
-        out += it == legend.end() ? '?' : it->second;
-    }
-    return out;
-}
+// Rows as the kit reads them back: glyphs, and attributes by the kit's legend.
+std::string glyphs(const sk::Screen& s, int row) { return sk::glyph_row(s, row); }
 
 void expect_rows(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -78,7 +44,7 @@ void expect_rows(const sk::Screen& s, int first_row, const std::vector<std::stri
 void expect_attributes(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const int row = first_row + static_cast<int>(i);
-        EXPECT_EQ(attributes(s, row), rows[i]) << "row " << row;
+        EXPECT_EQ(sk::legend_row(s, row), rows[i]) << "row " << row;
     }
 }
 
@@ -140,30 +106,30 @@ TEST(HelpMenu, ColourScreen) {
         "                                                                                ",
     });
     expect_attributes(menu, 1, {
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
-        ".ry.........................................................................yr..",
-        ".ry....................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy................yr..",
-        ".ry.........................................................................yr..",
-        ".ry....................GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG....................yr..",
-        ".ry.........MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM.........yr..",
-        ".ry.........................................................................yr..",
-        ".ry.........................................................................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry....................cccccccccccccccccccccccccccccccc.....................yr..",
-        ".ry.........................................................................yr..",
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
+        ".rY.........................................................................Yr..",
+        ".rY....................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY....................ggggggggggggggggggggggggggggggggg....................Yr..",
+        ".rY.........mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm.........Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         "................................................................................",
-        "......gggggggggggggggggggggggggggggggggggggg....RRRRRRRRRRRRRRRRRRRRRRRRR.......",
+        "......GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG....RRRRRRRRRRRRRRRRRRRRRRRRR.......",
         "................................................................................",
     });
     EXPECT_FALSE(menu.cursor_visible());
@@ -272,28 +238,28 @@ TEST(HelpSection, OnePageSection) {
         "                                                                                ",
     });
     expect_attributes(page, 1, {
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
-        ".ry.........................................................................yr..",
-        ".ry..................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..................yr..",
-        ".ry.........................................................................yr..",
-        ".ry.........................................................................yr..",
-        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
-        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
-        ".ry............................hhhhhhhhhhhhhhhh.............................yr..",
-        ".ry.........................................................................yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry.........................................................................yr..",
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
+        ".rY.........................................................................Yr..",
+        ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY............................llllllllllllllll.............................Yr..",
+        ".rY............................llllllllllllllll.............................Yr..",
+        ".rY............................llllllllllllllll.............................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY.........................................................................Yr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         "................................................................................",
-        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
         "................................................................................",
         "................................................................................",
         "................................................................................",
@@ -308,8 +274,8 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
     expect_rows(page, 18, {
-        " ██    as any word there lists or starts a new year, \"purslog m list\"       ██  ",
-        " ██    lists in monochrome.  Any m counts, even in a path (section 6).      ██  ",
+        " ██    even in a path, and an m alone lists (sections 6 and 7), so          ██  ",
+        " ██    NO_COLOR is the plain way.                                           ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
         " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
@@ -318,14 +284,14 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
         "        Press m (or M) for menu         Press q (or Q) to quit                  ",
     });
     expect_attributes(page, 18, {
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry.........................................................................yr..",
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY.........................................................................Yr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         "................................................................................",
-        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
     });
 }
 
@@ -361,30 +327,30 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         "                                                                                ",
     });
     expect_attributes(first, 1, {
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
-        ".ry.........................................................................yr..",
-        ".ry..................yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy..................yr..",
-        ".ry.........................................................................yr..",
-        ".ry.........................................................................yr..",
-        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
-        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
-        ".ry......................hhhhhhhhhhhhhhhhhhhhhhhhhhhhh......................yr..",
-        ".ry.........................................................................yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry.........................................................................yr..",
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
+        ".rY.........................................................................Yr..",
+        ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
+        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
+        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY.........................................................................Yr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         "................................................................................",
-        ".........................mmmmmmmmmmmmmmmmmmmmmmmmmmm............................",
+        ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
         "................................................................................",
     });
     const sk::Screen& second = r.at_key(2);
@@ -417,26 +383,26 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         "                                                                                ",
     });
     expect_attributes(second, 1, {
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
-        ".ry.........................................................................yr..",
-        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
-        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
-        ".ry................hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh................yr..",
-        ".ry.........................................................................yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry...ccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc...yr..",
-        ".ry.........................................................................yr..",
-        ".ryyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
+        ".rY.........................................................................Yr..",
+        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
+        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
+        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
+        ".rY.........................................................................Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
+        ".rY.........................................................................Yr..",
+        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         "................................................................................",
-        ".......bbbbbbbbbbbbbbbbbbbbbbbbbbb.....ggggggggggggggggggggggggggggggggg........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm........",
+        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
+        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
         "................................................................................",
         "................................................................................",
         "................................................................................",
@@ -463,10 +429,10 @@ TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
         " ██                 └────────────────────────────────────┘                  ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
-        " ██    issue tracker, next to its source.  Say which program you ran,       ██  ",
-        " ██    with what command line, what you typed, what you saw and what        ██  ",
-        " ██    you expected; the lines of purslog.dat concerned help too            ██  ",
-        " ██    (leave out what is private).                                         ██  ",
+        " ██         Ctrl-C ends any program at once, as its own end does; a         ██  ",
+        " ██    transaction is written only when you accept it, so nothing half      ██  ",
+        " ██    typed reaches the file.  Wishes and corrections to this guide        ██  ",
+        " ██    are welcome on the same tracker.                                     ██  ",
         " ██                                                                         ██  ",
         " ██                                                                         ██  ",
         " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
@@ -484,7 +450,7 @@ TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
     EXPECT_FALSE(r.script_ran_out);
 }
 
-TEST(HelpEndOfSection, NextShowsTheFollowingSectionAndRepeatStartsItAgain) {
+TEST(HelpEndOfSection, NextAndRepeat) {
     Viewing r{'2', 'n', ' ', 'r', ' ', 'q'};
     ASSERT_EQ(r.waits(), 6u);
     EXPECT_NE(glyphs(r.at_key(2), 7).find("│  3. Correcting A Mistake  │"), std::string::npos);
@@ -579,7 +545,7 @@ TEST(HelpMonochrome, SectionPageAndTheLastPromptInAttribute31) {
         "................................................................................",
         "................................................................................",
         ".......wwwwwwwwwwwwwwwwwwwwwwwwwww.....iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii........",
-        ".......iiiiiiiiiiiiiiiiiiiiiiiiiii.....bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb........",
+        ".......iiiiiiiiiiiiiiiiiiiiiiiiiii.....BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB........",
         "................................................................................",
         "................................................................................",
         "................................................................................",

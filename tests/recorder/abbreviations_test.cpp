@@ -1,6 +1,8 @@
 #include "recorder/abbreviations.hpp"
 
 #include <gtest/gtest.h>
+
+#include "case_names.hpp"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -79,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A comma would cut the record: it is written in quotes, and reads back whole.
         ExpandCase{'p', "x/Smith, John", "Smith, John", "\"p x Smith, John\"\r\n"},
         ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
-        ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}));
+        ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}),
+    purs_test::case_names([](const ExpandCase& c) { return std::string(1, c.letter) + " " + c.typed; }));
 
 // How records are read: leading blanks, commas, the three line ends, quotes, byte 26.
 struct ReadCase {
@@ -92,7 +95,7 @@ struct ReadCase {
 
 class Reading : public Abbreviations, public ::testing::WithParamInterface<ReadCase> {};
 
-TEST_P(Reading, FindsTheFirstMatchingRecord) {
+TEST_P(Reading, FindsTheFirstMatch) {
     const ReadCase& c = GetParam();
     write(c.file);
     EXPECT_EQ(expand(c.letter, std::string(1, c.code)), c.found) << c.name;
@@ -124,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"unclosed quote", "\"p s open\r\np p Post\r\n", 'p', 'p', "p"},
         ReadCase{"byte 26 ends the file", std::string("i s stamps\r\n\x1Ap p Post\r\n"), 'p', 'p', "p"},
         ReadCase{"byte 26 ends a record", std::string("p p Post\x1Aoffice\r\n"), 'p', 'p', "Post"},
-        ReadCase{"empty file", "", 'p', 'p', "p"}));
+        ReadCase{"empty file", "", 'p', 'p', "p"}),
+    purs_test::case_names([](const ReadCase& c) { return c.name; }));
 
 TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
     EXPECT_EQ(expand('p', "p"), "p");
@@ -211,7 +215,7 @@ void PrintTo(const QuoteCase& c, std::ostream* os) { *os << '"' << c.typed << '"
 
 class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterface<QuoteCase> {};
 
-TEST_P(CommasAndQuotes, ReadBackAsTypedAndLeaveLaterCodesWorking) {
+TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     const QuoteCase& c = GetParam();
     write(kExample);
     std::string answer = c.typed;
@@ -242,6 +246,48 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{",/comma code", "\"p , comma code\"\r\n"},
                       QuoteCase{"\"/quote code", "p \" quote code\r\n"},
                       QuoteCase{",/a \"b\"", ""},
-                      QuoteCase{"\"/a, b", ""}));
+                      QuoteCase{"\"/a, b", ""}),
+    purs_test::case_names([](const QuoteCase& c) { return c.typed; }));
+
+// A file whose last record opens a quote that nothing closes (an earlier version wrote
+// "q/x,\"y" as it was typed; an editor can leave one): the quote is closed first, so that
+// the open record reads as before and every definition after it is found.
+struct OpenQuoteCase {
+    const char* name;
+    std::string file;
+    std::string open_text;  // what the open record's code gives, before and after
+    std::string closed;     // the file's bytes before the new record
+};
+
+class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<OpenQuoteCase> {};
+
+TEST_P(OpenQuote, ClosedBeforeTheNextDefinition) {
+    const OpenQuoteCase& c = GetParam();
+    write(c.file);
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('i', "z/later"), "later");
+    EXPECT_EQ(bytes(), c.closed + "i z later\r\n" + c.file.substr(std::min(c.file.find('\x1a'), c.file.size())));
+    EXPECT_EQ(expand('i', "z"), "later");
+    EXPECT_EQ(expand('p', "y"), c.open_text);
+    EXPECT_EQ(expand('c', "w/more"), "more");
+    EXPECT_EQ(expand('c', "w"), "more");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OpenQuote,
+    ::testing::Values(
+        OpenQuoteCase{"WrittenByAnOldVersion", "p q x,\"p y q\r\n", "q\r\n", "p q x,\"p y q\r\n\"\r\n"},
+        OpenQuoteCase{"NoLineEnd", "c c computer\r\n\"p y open", "open", "c c computer\r\n\"p y open\"\r\n"},
+        OpenQuoteCase{"BeforeAnEndMark", "\"p y a, b\x1a" "after\r\n", "a, b", "\"p y a, b\"\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Quoted records that are closed are left as they are.
+TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {
+    write("\"p a 1, 2\"\r\n\"p b 3\"");
+    EXPECT_EQ(expand('p', "c/4"), "4");
+    EXPECT_EQ(bytes(), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
+    EXPECT_EQ(expand('p', "b"), "3");
+    EXPECT_EQ(expand('p', "c"), "4");
+}
 
 }  // namespace

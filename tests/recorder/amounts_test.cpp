@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <climits>
 #include <string>
 
@@ -45,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"1e3", "1e3.00", "$1.00", "1e3.00"},
         AmountCase{"abc", "abc.00", "$0.00", "abc.00"},
         AmountCase{"1,234", "1,234.00", "$1.00", "1,234.00"},
-        AmountCase{"123456789.12", "123456789.12", "$123,456,789.12", "123456789.12"}));
+        AmountCase{"123456789.12", "123456789.12", "$123,456,789.12", "123456789.12"}),
+    purs_test::case_names([](const AmountCase& c) { return c.typed; }));
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, Amount,
@@ -68,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"99999999999", "99999999999.00", "$99999,999,999.00", "99999999999.00"},
         AmountCase{"-9999999999", "-9999999999.00", "$-9999,999,999.00", "-9999999999.00"},
         AmountCase{"123456789012345678901", "123456789012345678901.00",
-                   "$123456789012345,678,901.00", "123456789012345678901.00"}));
+                   "$123456789012345,678,901.00", "123456789012345678901.00"}),
+    purs_test::case_names([](const AmountCase& c) { return c.typed; }));
 
 // Decimals past the second are cut, so that the screen and the file show the same amount.
 INSTANTIATE_TEST_SUITE_P(
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"1234.5678 ", "1234.56", "$1,234.56", "1234.56"},
         AmountCase{".999", ".99", "$0.99", ".99"},
         AmountCase{"-5.125", "-5.12", "$-5.12", "-5.12"},
-        AmountCase{"47.55x", "47.55x", "$4755x.00", "47.55x"}));  // not all digits: as typed
+        AmountCase{"47.55x", "47.55x", "$4755x.00", "47.55x"}),
+    purs_test::case_names([](const AmountCase& c) { return c.typed; }));  // not all digits: as typed
 
 TEST(Amount, FileAmountLongerThan15IsKeptWhole) {
     std::string answer = "1234567890123.00";

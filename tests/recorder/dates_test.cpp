@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <string>
 
 namespace {
@@ -44,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"-1", kFirstOfMarchCommon, " Feb  28"},
         DateCase{"-0", kFirstOfMarchCommon, " Mar   1"},
         DateCase{"5", kToday, " Mar   5"},
-        DateCase{"today", kToday, " Mar   5"}));
+        DateCase{"today", kToday, " Mar   5"}),
+    purs_test::case_names([](const DateCase& c) { return c.answer; }));
 
 INSTANTIATE_TEST_SUITE_P(
     TypedAsIs, ConvertDate,
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"-1", "03-01-1992", " Feb  29"},
         DateCase{"-1", "03-01-2000", " Feb  29"},
         DateCase{"-1", "03-01-1900", " Feb  28"},
-        DateCase{"-31", "03-31-1991", " Feb  28"}));
+        DateCase{"-31", "03-31-1991", " Feb  28"}),
+    purs_test::case_names([](const DateCase& c) { return c.answer; }));
 
 // The record holds no year, so days back never leave the current year: every count that
 // reaches before 1 January, however large, stops at 1 January instead of showing a day of
@@ -87,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"-32768", kToday, " Jan   1"},
         DateCase{"-40000", kToday, " Jan   1"},
         DateCase{"-65536", kToday, " Jan   1"},
-        DateCase{"-99999999999", kToday, " Jan   1"}));
+        DateCase{"-99999999999", kToday, " Jan   1"}),
+    purs_test::case_names([](const DateCase& c) { return c.answer; }));
 
 TEST(Calendar, LeapYears) {
     EXPECT_EQ(recorder::leap_year(1992), 1);

@@ -1,4 +1,5 @@
-// The transaction form driven by scripted keys: screens, dialogs and the bytes it stores.
+// The transaction form driven by scripted keys: its screens (whole ones kept in screens/), its
+// dialogs and the bytes it stores.
 #include "recorder/entry_form.hpp"
 
 #include <fcntl.h>
@@ -11,22 +12,29 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <vector>
 
+#include "golden_screen.hpp"
 #include "ledger/ledger_file.hpp"
 #include "recorder/notices.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using sk::key::kEnter;
 using sk::key::kEscape;
+using sk::key::kPasteEnd;
+constexpr int P(int c) { return sk::key::pasted(c); }
 
-std::string pad(std::string s, std::size_t n) {
-    s.resize(n, ' ');
-    return s;
+// A row as its glyphs, without the blanks at its end.
+std::string shown(const sk::Screen& s, int row) {
+    std::string text = sk::glyph_row(s, row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
 }
 
 class EntryForm : public ::testing::Test {
@@ -41,7 +49,19 @@ protected:
         settings_.colour_flag = 1;
         write(settings_.abbreviations_file, "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n");
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        if (!old_cwd_.empty()) fs::current_path(old_cwd_);
+        fs::remove_all(dir_);
+    }
+
+    // purslog's files by their own names in the test's directory, as the program finds them
+    // in the current one: the screens then name them the same in every run.
+    void in_own_directory() {
+        old_cwd_ = fs::current_path();
+        fs::current_path(dir_);
+        settings_.expense_file = "purslog.dat";
+        settings_.abbreviations_file = "purslog.brf";
+    }
 
     static void write(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
@@ -76,79 +96,95 @@ protected:
         return bytes.substr(std::min(header.size(), bytes.size()));
     }
 
-    fs::path dir_;
+    fs::path dir_, old_cwd_;
     recorder::StartUp settings_;
     sk::MemoryBackend backend_;
     sk::Console console_{backend_};
 };
 
 const std::string kRecordLine =  // today 03-05-1992, 47.5, p, s, o
-    " Mar   5" + pad("", 10) + "47.50" + pad("   Postmaster", 27) + pad("   stamps", 15) + pad("   office", 15);
+    " Mar   5          47.50   Postmaster                 stamps         office      ";
 
-TEST_F(EntryForm, FirstScreenInColour) {
-    EXPECT_FALSE(run());
-    const sk::Screen& s = last();
-    const char* rows[] = {
-        " \xDB\xDC\xDC",  // row 1 begins the frame
-    };
-    EXPECT_EQ(s.row_text(1).substr(0, 4), rows[0]);
-    EXPECT_EQ(s.row_text(3), " \xDB\xDB" + pad("", 23) + "   1992 Cash Expense Record  " + pad("", 21) + "\xDB\xDB  ");
-    EXPECT_EQ(s.row_text(6), " \xDB\xDB" + pad("", 6) + "  1.  Date was?         " + "  \xDB\xDB" + pad("", 39) + "\xDB\xDB  ");
-    for (int row : {8, 10, 12, 14, 18, 20, 22}) EXPECT_EQ(s.row_text(row).substr(9, 20), pad("", 20)) << row;
-    EXPECT_EQ(s.at(3, 27).attr, 0x4E);  // title yellow on red
-    EXPECT_EQ(s.at(6, 10).attr, 0x2F);  // question white on green
-    EXPECT_EQ(s.at(6, 37).attr, 0x04);  // the editor's block at the start, red on black
-    EXPECT_EQ(s.cursor_row(), 6);
-    EXPECT_EQ(s.cursor_column(), 37);
-}
+// The form's screens in each palette, kept in screens/NAME_PALETTE.txt.
+struct Palette {
+    const char* name;
+    int colour_flag;
+};
+void PrintTo(const Palette& p, std::ostream* os) { *os << p.name; }
 
-TEST_F(EntryForm, FirstScreenInMonochrome) {
-    settings_.colour_flag = 0;
-    EXPECT_FALSE(run());
-    const sk::Screen& s = last();
-    EXPECT_EQ(s.row_text(1), " " + std::string(77, '\xDB') + "  ");
-    EXPECT_EQ(s.at(3, 27).attr, 0x70);
-    EXPECT_EQ(s.at(6, 10).attr, 0x0F);
-    EXPECT_EQ(s.at(6, 36).attr, 0x07);  // input mark
-    EXPECT_EQ(s.at(6, 37).attr, 0x70);  // the editor's start block shows black
-}
+class FormScreens : public EntryForm, public ::testing::WithParamInterface<Palette> {
+protected:
+    void SetUp() override {
+        EntryForm::SetUp();
+        in_own_directory();
+        settings_.colour_flag = GetParam().colour_flag;
+    }
+    ::testing::AssertionResult is_golden(const sk::Screen& s, const std::string& name) const {
+        return purs_test::is_golden_screen(s, "recorder", name + "_" + GetParam().name);
+    }
+};
 
-TEST_F(EntryForm, WholeTransactionIsShownStoredAndTheFormCleared) {
+TEST_P(FormScreens, WholeTransactionShownStoredCleared) {
     answers({"", "47.5", "p", "s", "o"});
     backend_.add_keys({'y', ' '});
     EXPECT_FALSE(run());
     const auto& snaps = backend_.snapshots();
-    // The accept dialog is the snapshot taken at the key 'y'.
-    const sk::Screen& accept = snaps[snaps.size() - 3];
-    EXPECT_EQ(accept.row_text(18), pad("Month Day        Amount   Person Paid", 53) + "Item" + pad("", 11) + "Category" + pad("", 4));
-    EXPECT_EQ(accept.row_text(19), pad("\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4", 17) + pad("\xC4\xC4\xC4\xC4\xC4\xC4", 9) +
-                                       pad(std::string(11, '\xC4'), 27) + pad("\xC4\xC4\xC4\xC4", 15) + pad(std::string(8, '\xC4'), 12));
-    EXPECT_EQ(accept.row_text(20), " Mar   5" + pad("", 9) + "$47.50" + kRecordLine.substr(23));
-    EXPECT_EQ(accept.at(20, 1).attr, 0x0C);
-    EXPECT_EQ(accept.row_text(22), pad("  Accept transaction?  ", 27) + pad("  Press <y> key for YES  ", 28) + pad("  Press <n> key for NO  ", 25));
-    EXPECT_EQ(accept.row_text(23), pad("", 27) + pad("  or press <space> key   ", 28) + pad("  or press <Enter> key  ", 25));
-    EXPECT_EQ(accept.at(22, 1).attr, 0x5F);
-    EXPECT_FALSE(accept.cursor_visible());
-    // The answers as typed stay on the form: "p" was expanded only in the record.
-    EXPECT_EQ(accept.row_text(10).substr(36, 2), "p\xDB");
-
-    const sk::Screen& another = snaps[snaps.size() - 2];
-    EXPECT_EQ(another.row_text(22).substr(0, 27), pad("  Another transaction?  ", 27));
+    EXPECT_TRUE(is_golden(snaps.front(), "form"));
+    // The accept dialog is the screen at the key 'y': the record line under the headings,
+    // the answers as typed ("p" was expanded only in the record), the hardware cursor off.
+    EXPECT_TRUE(is_golden(snaps[snaps.size() - 3], "accept"));
+    EXPECT_TRUE(is_golden(snaps[snaps.size() - 2], "another"));
     EXPECT_EQ(expenses(), kRecordLine + "\r\n");  // on disk before the next dialog
-
-    const sk::Screen& again = snaps.back();  // question 1 of the next transaction
-    for (int row : {8, 10, 12, 14, 18, 19, 20, 22, 23}) EXPECT_EQ(again.row_text(row).substr(3, 70), pad("", 70)) << row;
-    EXPECT_EQ(again.row_text(3).substr(26, 29), "   1992 Cash Expense Record  ");
-    EXPECT_TRUE(again.cursor_visible());
+    // Question 1 of the next transaction: the form cleared over 79 columns, so the record
+    // line's last cell, a blank, keeps its colour.
+    EXPECT_TRUE(is_golden(snaps.back(), "next_form"));
 }
+
+TEST_P(FormScreens, RedoDialog) {
+    answers({"", "1", "x", "y", "z"});
+    backend_.add_keys({'n', 'q'});
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(is_golden(backend_.snapshots().back(), "redo"));
+}
+
+// The notices on row 21: a save that failed (until the form is cleared), the wait for a lock
+// another program holds; and the field editor's, under the field.
+TEST_P(FormScreens, SaveThatFailed) {
+    settings_.expense_file = "missing/purslog.dat";
+    answers({"", "5", "x", "y", "z"});
+    backend_.add_keys({'y', 'n'});
+    EXPECT_TRUE(run());
+    EXPECT_TRUE(is_golden(backend_.snapshots().back(), "not_saved"));
+}
+
+TEST_P(FormScreens, WaitForTheLock) {
+    write(settings_.expense_file, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n");
+    const int lock = ::open(settings_.expense_file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    answers({"", "5", "x", "y", "z"});
+    backend_.add_keys({'y', 0, kEscape, 'n'});  // 0: no key within the wait
+    EXPECT_TRUE(run());
+    ::close(lock);
+    const auto& snaps = backend_.snapshots();
+    EXPECT_TRUE(is_golden(snaps[snaps.size() - 3], "waiting"));
+}
+
+TEST_P(FormScreens, CharacterThatCannotBeStored) {
+    backend_.add_keys({'a', sk::key::kNoGlyph});
+    EXPECT_FALSE(run());
+    EXPECT_TRUE(is_golden(last(), "not_stored"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens,
+                         ::testing::Values(Palette{"colour", 1}, Palette{"mono", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {
     write(settings_.abbreviations_file, "p L Lengthy Name Of A Payee Company\r\n");
     answers({"-6", "1234", "L", "Z/Zebra", "x/"});
     backend_.add_keys({'C', 'n'});
     EXPECT_TRUE(run());
-    EXPECT_EQ(expenses(), " Feb  28" + pad("", 8) + "1234.00" + "   Lengthy Name Of A Payee " + pad("   Zebra", 15) +
-                              pad("", 15) + "\r\n");
+    EXPECT_EQ(expenses(), " Feb  28        1234.00   Lengthy Name Of A Payee    Zebra                      \r\n");
     EXPECT_EQ(read(settings_.abbreviations_file), "p L Lengthy Name Of A Payee Company\r\ni Z Zebra\r\nc x \r\n");
 }
 
@@ -156,7 +192,7 @@ TEST_F(EntryForm, TypedBytesThatWouldBreakTheFileBecomeBlanks) {
     answers({"3/5", "2", std::string("a\x1a" "b\nc"), "i", "c"});
     backend_.add_keys({'y', 'n'});
     EXPECT_TRUE(run());
-    EXPECT_EQ(expenses(), " Mar   5" + pad("", 11) + "2.00" + pad("   a b c", 27) + pad("   i", 15) + pad("   computer", 15) + "\r\n");
+    EXPECT_EQ(expenses(), " Mar   5           2.00   a b c                      i              computer    \r\n");
 }
 
 struct DialogCase {
@@ -175,7 +211,9 @@ TEST_P(Dialogs, KeysOfTheThreeDialogs) {
     bool ended = run();
     EXPECT_EQ(!ended, c.asks_again);
     EXPECT_EQ(fs::exists(settings_.expense_file), c.written);
-    if (c.asks_again) EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    if (c.asks_again) {
+        EXPECT_EQ(last().row_text(6).substr(9, 24), "  1.  Date was?         ");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,18 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"R_then_R_redoes", {'R', 'R'}, false, true},
                       DialogCase{"r_then_q_quits", {'r', 'q'}, false, false},
                       DialogCase{"N_then_Enter_quits", {'N', kEnter}, false, false},
-                      DialogCase{"n_then_Escape_quits", {'n', kEscape}, false, false}),
+                      DialogCase{"n_then_Escape_quits", {'n', kEscape}, false, false},
+                      // A paste answers no dialog; a character with no CP437 form is
+                      // one of the other keys.
+                      DialogCase{"paste_at_accept_and_redo", {P('y'), P(' '), kPasteEnd, 'n', P('r'), kPasteEnd, 'q'},
+                                 false, false},
+                      DialogCase{"paste_at_another", {'y', P('y'), P('y'), kPasteEnd, 'n'}, true, false},
+                      DialogCase{"no_glyph_ends_accept", {sk::key::kNoGlyph}, false, false},
+                      DialogCase{"no_glyph_ends_another", {'y', sk::key::kNoGlyph}, true, false},
+                      DialogCase{"no_glyph_ends_redo", {'n', sk::key::kNoGlyph}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(EntryForm, RedoDialogScreen) {
-    answers({"", "1", "x", "y", "z"});
-    backend_.add_keys({'n', 'q'});
-    EXPECT_TRUE(run());
-    const sk::Screen& redo = backend_.snapshots().back();
-    EXPECT_EQ(redo.row_text(22), pad("    ", 4) + pad("  Press <r> key to redo answers  ", 43) + pad("  Press <q> key to quit  ", 33));
-    EXPECT_EQ(redo.row_text(23), pad("    ", 4) + pad("        or press <space> key     ", 43) + pad("   or press <Enter> key  ", 33));
-    EXPECT_EQ(redo.at(23, 48).attr, 0x1F);
-}
 
 TEST_F(EntryForm, EscapeInAFieldRestartsAtQuestionOne) {
     backend_.add_text("3/5");
@@ -217,7 +253,7 @@ TEST_F(EntryForm, EscapeInAFieldRestartsAtQuestionOne) {
     EXPECT_FALSE(run());
     const sk::Screen& s = last();
     EXPECT_EQ(s.row_text(6).substr(9, 28), "  1.  Date was?           \xDB\xDB");
-    EXPECT_EQ(s.row_text(8).substr(9, 67), pad("", 67));
+    EXPECT_EQ(s.row_text(8).substr(9, 67), std::string(67, ' '));
     EXPECT_FALSE(fs::exists(settings_.expense_file));
 }
 
@@ -249,7 +285,7 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
     EXPECT_TRUE(run());
     const sk::Screen& accept = backend_.snapshots()[backend_.snapshots().size() - 2];
     EXPECT_NE(accept.row_text(21).find("Code q NOT SAVED in ..."), std::string::npos);
-    EXPECT_EQ(expenses().substr(23, 27), pad("   Quartermaster", 27));
+    EXPECT_EQ(expenses().substr(23, 27), "   Quartermaster           ");
 }
 
 // The first form says what no reader will see: lines after an end mark, or a ledger that
@@ -257,26 +293,26 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
 TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
     write(settings_.expense_file, header + "r7\r\n\x1a" "hidden\r\n");
-    const std::string notice = recorder::ledger_notice(settings_.expense_file);
+    const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today());
     EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
     EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
     answers({"", "5", "x", "y", "z"});
     backend_.add_keys({'y', 'n'});
     sk::MemoryBackend* b = &backend_;
     recorder::entry_mode(console_, settings_, notice);
-    EXPECT_EQ(b->snapshots().front().row_text(21), pad("  " + notice, 80));
-    EXPECT_EQ(b->snapshots().back().row_text(21), pad("  " + notice, 80));  // until the form is cleared
+    EXPECT_EQ(shown(b->snapshots().front(), 21), "  " + notice);
+    EXPECT_EQ(shown(b->snapshots().back(), 21), "  " + notice);  // until the form is cleared
     const std::string bytes = read(settings_.expense_file);
     EXPECT_EQ(bytes.substr(0, header.size() + 4), header + "r7\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 9), "\x1a" "hidden\r\n");
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), recorder::hidden_lines_text(settings_.expense_file, 9));
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), recorder::hidden_lines_text(settings_.expense_file, 9));
 
     fs::remove(settings_.expense_file);
     ASSERT_EQ(::mkfifo(settings_.expense_file.c_str(), 0600), 0);  // nothing ever writes to it
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file),
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()),
               recorder::unreadable_text(settings_.expense_file, {ledger::kNotRegularFile}));
     fs::remove(settings_.expense_file);
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file), "");
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), "");
 }
 
 // Another program holds the ledger's lock: the form says so while it waits, Escape gives
@@ -309,8 +345,8 @@ TEST_F(LockedLedger, WaitingIsShownAndEscapeGivesUp) {
     EXPECT_TRUE(waiting.ends_with("/purslog.dat: in use by another program; Esc gives up")) << waiting;
     EXPECT_EQ(waiting.size(), 77u);
     EXPECT_EQ(shots.back().row_text(22).substr(0, 24), "  Another transaction?  ");
-    EXPECT_EQ(shots.back().row_text(21),
-              pad("  " + recorder::failure_text("Transaction", settings_.expense_file, "in use by another program; gave up"), 80));
+    EXPECT_EQ(shown(shots.back(), 21),
+              "  " + recorder::failure_text("Transaction", settings_.expense_file, "in use by another program; gave up"));
     EXPECT_EQ(read(settings_.expense_file), kBefore);
 }
 
@@ -325,7 +361,7 @@ TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
 TEST_F(EntryForm, RunEndsOnAClearedScreenWithTheCursorOn) {
     backend_.add_keys({kEnter, kEnter, kEnter, kEnter, kEnter, kEscape});
     recorder::run(console_, "");
-    EXPECT_EQ(console_.screen().row_text(1), pad("", 80));
+    EXPECT_EQ(shown(console_.screen(), 1), "");
     EXPECT_TRUE(console_.screen().cursor_visible());
     EXPECT_EQ(console_.screen().cursor_row(), 1);
 }

@@ -1,6 +1,8 @@
 // Cases the fuzz targets (fuzz/) found in the recorder's answers and files, kept as tests.
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <string>
 
 #include "recorder/amounts.hpp"
@@ -19,7 +21,7 @@ class AmountSign : public ::testing::TestWithParam<ShownAmount> {};
 
 // The screen shows the sign the file stores: a negative amount under one dollar is not
 // shown as a positive one. Zero has no sign.
-TEST_P(AmountSign, DisplayKeepsTheSignOfTheFileAmount) {
+TEST_P(AmountSign, DisplayKeepsTheSign) {
     std::string answer = GetParam().typed;
     recorder::normalise_amount(answer);
     const std::string display = recorder::format_amount(answer);
@@ -34,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(UnderOneDollar, AmountSign,
                                            ShownAmount{"-1.5", "$-1.50", "-1.50"},
                                            ShownAmount{"-0", "$0.00", "-0.00"},
                                            ShownAmount{"-.", "$0.00", "-.00"},
-                                           ShownAmount{"-", "$0.00", "-.00"}));
+                                           ShownAmount{"-", "$0.00", "-.00"}),
+    purs_test::case_names([](const ShownAmount& c) { return c.typed; }));
 
 }  // namespace

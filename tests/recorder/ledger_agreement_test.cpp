@@ -1,6 +1,8 @@
 // The recorder's answers against the ledger library: what the form stores and shows is
 // what reading the ledger back gives.
 #include <gtest/gtest.h>
+
+#include "case_names.hpp"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -36,7 +38,8 @@ TEST_P(ShownAmount, IsTheRecordersDisplay) {
 INSTANTIATE_TEST_SUITE_P(Answers, ShownAmount,
                          ::testing::Values("", ".", "5", "47.5", ".5", "-5", "-1234", "1234.56", "999",
                                            "1000000", "123456789.12", "12345678901234", "1e3", "abc",
-                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"));
+                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"),
+                         purs_test::case_names([](const char* typed) { return typed; }));
 
 // ---------------------------------------------------------------------------------------
 // Through the recorder: answers as typed, the record line built and appended as the form

@@ -13,6 +13,7 @@
 #include "recorder/listing.hpp"
 #include "recorder/notices.hpp"
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 // The largest single allocation while tracking is on: a line held whole would show here.
 namespace {
@@ -33,39 +34,21 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::string_literals;
 using Rows = std::vector<std::string>;
 
 const std::string kHeader = "head 1\r\nhead 2\r\nhead 3\r\nhead 4\r\nhead 5\r\nhead 6\r\n";
 
-// The screen's rows with trailing blanks dropped; the rule character 196 shown as "─".
+// The screen's rows as the kit reads them back (screenkit/screen_text.hpp), trailing blanks
+// dropped.
 Rows rows(const sk::Screen& s) {
-    Rows out;
-    for (int r = 1; r <= sk::kRows; ++r) {
-        std::string text = s.row_text(r);
-        text.erase(text.find_last_not_of(' ') + 1);
-        std::string shown;
-        for (char c : text) shown += c == '\xC4' ? "─"s : std::string(1, c);
-        out.push_back(shown);
-    }
+    Rows out = sk::glyph_rows(s);
+    for (std::string& text : out) text.erase(text.find_last_not_of(' ') + 1);
     return out;
 }
 
-// One letter per cell: . light grey on black (07h), T title 4Eh, H heading 0Ah, R record
-// 0Fh, P prompt 5Fh, I inverse 70h; trailing dots dropped.
+// A row's attributes by the kit's legend, trailing light grey on black ('.') dropped.
 std::string attributes(const sk::Screen& s, int row) {
-    std::string out;
-    for (unsigned char a : s.row_attributes(row)) {
-        switch (a) {
-            case 0x07: out += '.'; break;
-            case 0x4E: out += 'T'; break;
-            case 0x0A: out += 'H'; break;
-            case 0x0F: out += 'R'; break;
-            case 0x5F: out += 'P'; break;
-            case 0x70: out += 'I'; break;
-            default: out += '?';
-        }
-    }
+    std::string out = sk::legend_row(s, row);
     out.erase(out.find_last_not_of('.') + 1);
     return out;
 }
@@ -111,7 +94,7 @@ struct EmptyCase {
 
 class NothingToList : public Listing, public ::testing::WithParamInterface<EmptyCase> {};
 
-TEST_P(NothingToList, ShowsOnlyThePromptOnAClearedScreen) {
+TEST_P(NothingToList, ShowsThePrompt) {
     if (GetParam().exists) put(GetParam().bytes);
     console_.write_at("left over", 10, 10, 0x1F);
     backend_.add_keys({'x'});
@@ -121,14 +104,14 @@ TEST_P(NothingToList, ShowsOnlyThePromptOnAClearedScreen) {
     Rows expected(25);
     expected[23] = kPromptRow;
     EXPECT_EQ(rows(s), expected);
-    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'P'));
+    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'M'));
     EXPECT_EQ(attributes(s, 10), "");
     EXPECT_FALSE(s.cursor_visible());
     EXPECT_TRUE(console_.screen().cursor_visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ExpenseFile, NothingToList,
+    Listing, NothingToList,
     ::testing::Values(EmptyCase{"SixHeaderLines", true, kHeader},
                       EmptyCase{"FewerThanSixLines", true, "head 1\r\nhead 2\r\n"},
                       EmptyCase{"SixLinesThenEndMarks", true, kHeader + "\x1a\r\n\x1a"},
@@ -148,12 +131,12 @@ TEST_F(Listing, TwentyRecordsAreOnePageThenTheFinalPrompt) {
                              "record 8",   "record 9",   "record 10",  "record 11",  "record 12",
                              "record 13",  "record 14",  "record 15",  "record 16",  "record 17",
                              "record 18",  "record 19",  "record 20",  kPromptRow,   ""}));
-    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'T'));
-    EXPECT_EQ(attributes(s, 2), "HHHHHHHHHHHHHHHHHHHHHH...HHHHHHHHHHH..............HHHH...........HHHHHHHH");
-    EXPECT_EQ(attributes(s, 3), "HHHHH.HHH.......HHHHHH...HHHHHHHHHHH..............HHHH...........HHHHHHHH");
-    EXPECT_EQ(attributes(s, 4), "RRRRRRRR");
-    EXPECT_EQ(attributes(s, 23), "RRRRRRRRR");
-    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'P'));
+    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'Y'));
+    EXPECT_EQ(attributes(s, 2), "gggggggggggggggggggggg...ggggggggggg..............gggg...........gggggggg");
+    EXPECT_EQ(attributes(s, 3), "ggggg.ggg.......gggggg...ggggggggggg..............gggg...........gggggggg");
+    EXPECT_EQ(attributes(s, 4), "wwwwwwww");
+    EXPECT_EQ(attributes(s, 23), "wwwwwwwww");
+    EXPECT_EQ(attributes(s, 24), std::string(25, '.') + std::string(29, 'M'));
     EXPECT_EQ(backend_.keys_left(), 0u);
     EXPECT_TRUE(console_.screen().cursor_visible());
 }
@@ -200,7 +183,7 @@ TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
     recorder::list_expenses(console, path_, 0);
     const sk::Screen& s = mono.snapshots().at(0);
     EXPECT_EQ(rows(s)[0], "                            1999 Cash Expense Record");
-    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'I'));
+    EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'i'));
     for (int row : {2, 3, 4, 24}) EXPECT_EQ(attributes(s, row), "") << row;
 }
 
@@ -221,7 +204,7 @@ TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
     expected[5] = notice;
     expected[23] = kPromptRow;
     EXPECT_EQ(rows(shots()[0]), expected);
-    EXPECT_EQ(attributes(shots()[0], 6).substr(0, 3), "???");  // the failure colours, 4Fh
+    EXPECT_EQ(attributes(shots()[0], 6).substr(0, 3), "RRR");  // the failure colours
 
     put(kHeader + "\x1a" + records(1, 3));  // no record line at all
     sk::MemoryBackend keys{'a'};
@@ -261,7 +244,7 @@ TEST_F(Listing, LongLinesRunOnIntoTheNextRowAndAreClippedAtTheBottom) {
               (Rows{kTitleRow, kHeadingRow, kRuleRow, std::string(80, 'a'), "short" + std::string(15, 'a'),
                     xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs,
                     std::string(25, 'x') + "  Press any key to continue  " + std::string(26, 'x'), xs}));
-    EXPECT_EQ(attributes(shots()[0], 5), std::string(20, 'R'));
+    EXPECT_EQ(attributes(shots()[0], 5), std::string(20, 'w'));
 }
 
 TEST_F(Listing, ALineWithoutLineEndIsReadPastNotHeld) {

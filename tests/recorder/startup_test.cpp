@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 namespace {
 
 using recorder::Mode;
@@ -59,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"MmNEW", 1, Mode::listing, 0, kDat, kBrf},
         TailCase{"MNEW", 1, Mode::listing, 0, kDat, kBrf},   // "MN" cut, "EW" left
         TailCase{"MxNEW", 1, Mode::new_year, 0, kDat, kBrf}  // "Mx" cut, "NEW" left
-        ));
+        ),
+    purs_test::case_names([](const TailCase& c) { return c.tail; }));
 
 TEST(StartUp, CommandStringKeepsWhatTheOptionsLeft) {
     EXPECT_EQ(recorder::start_up("mono", 1).command, "no");

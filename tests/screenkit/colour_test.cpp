@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <tuple>
+
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
@@ -24,13 +29,27 @@ struct Drawn {
     const sk::Screen& screen() const { return console.screen(); }
 };
 
-// The frame as characters: B full block, L lower half, U upper half, '.' blank.
-std::string shape(const sk::Screen& s, int row) {
+std::string row(const sk::Screen& s, int r) { return sk::glyph_row(s, r); }
+
+// n copies of a glyph.
+std::string n_of(int n, std::string_view glyph) {
     std::string out;
-    for (unsigned char c : s.row_text(row)) {
-        out += c == 219 ? 'B' : c == 220 ? 'L' : c == 223 ? 'U' : c == ' ' ? '.' : '?';
-    }
+    for (int i = 0; i < n; ++i) out += glyph;
     return out;
+}
+
+TEST(Draw, TextAtItsPlaceInThePairOfTheFlag) {
+    constexpr sk::Text kPrompt{"AB", 3, 5, {7, 0, 15, 5}};
+    for (const auto& [flag, offset, attr] : {std::tuple{0, 0, 0x07}, {1, 0, 0x5F}, {1, 4, 0x5F}}) {
+        SCOPED_TRACE(testing::Message() << "flag " << flag << ", offset " << offset);
+        Drawn d;
+        sk::draw(d.console, flag, kPrompt, offset);
+        const auto& s = d.screen();
+        EXPECT_EQ(row(s, 3 + offset).substr(4, 2), "AB");
+        EXPECT_EQ(s.at(3 + offset, 5).attr, attr);
+        EXPECT_EQ(s.at(3 + offset, 6).attr, attr);
+        EXPECT_EQ(s.at(3 + offset, 7).ch, ' ');
+    }
 }
 
 TEST(Box, ColourFrameOfTheForm) {
@@ -38,11 +57,11 @@ TEST(Box, ColourFrameOfTheForm) {
     d.console.write_at("old text", 10, 10, 0x1F);
     sk::box(d.console, 1, 16, 77);
     const auto& s = d.screen();
-    EXPECT_EQ(shape(s, 1), "." "B" + std::string(75, 'L') + "B" "..");
-    EXPECT_EQ(shape(s, 2), ".BB" + std::string(73, '.') + "BB..");
-    EXPECT_EQ(shape(s, 10), ".BB" + std::string(73, '.') + "BB..");  // cleared first
-    EXPECT_EQ(shape(s, 16), "." "B" + std::string(75, 'U') + "B" "..");
-    EXPECT_EQ(shape(s, 17), std::string(80, '.'));
+    EXPECT_EQ(row(s, 1), " █" + n_of(75, "▄") + "█  ");
+    EXPECT_EQ(row(s, 2), " ██" + n_of(73, " ") + "██  ");
+    EXPECT_EQ(row(s, 10), " ██" + n_of(73, " ") + "██  ");  // cleared first
+    EXPECT_EQ(row(s, 16), " █" + n_of(75, "▀") + "█  ");
+    EXPECT_EQ(row(s, 17), n_of(80, " "));
     // Outer ring red (4 on 0), inner ring yellow on red (14 + 16 x 4), corner blanks 07h.
     EXPECT_EQ(s.at(1, 1).attr, 0x07);
     EXPECT_EQ(s.at(16, 1).attr, 0x07);
@@ -60,8 +79,8 @@ TEST(Box, MonochromeAndOtherFlagsUseFullBlocks) {
     for (int flag : {0, 2}) {
         Drawn d;
         sk::box(d.console, flag, 16, 77);
-        EXPECT_EQ(shape(d.screen(), 1), "." + std::string(77, 'B') + "..") << flag;
-        EXPECT_EQ(shape(d.screen(), 16), "." + std::string(77, 'B') + "..") << flag;
+        EXPECT_EQ(row(d.screen(), 1), " " + n_of(77, "█") + "  ") << flag;
+        EXPECT_EQ(row(d.screen(), 16), " " + n_of(77, "█") + "  ") << flag;
     }
     Drawn d;
     sk::box(d.console, 0, 16, 77);
@@ -73,20 +92,20 @@ TEST(Box, DegenerateSizes) {
     {
         Drawn d;  // no side rows
         sk::box(d.console, 1, 2, 77);
-        EXPECT_EQ(shape(d.screen(), 1), ".B" + std::string(75, 'L') + "B..");
-        EXPECT_EQ(shape(d.screen(), 2), ".B" + std::string(75, 'U') + "B..");
-        EXPECT_EQ(shape(d.screen(), 3), std::string(80, '.'));
+        EXPECT_EQ(row(d.screen(), 1), " █" + n_of(75, "▄") + "█  ");
+        EXPECT_EQ(row(d.screen(), 2), " █" + n_of(75, "▀") + "█  ");
+        EXPECT_EQ(row(d.screen(), 3), n_of(80, " "));
     }
     {
         Drawn d;  // the bottom row overwrites the top row
         sk::box(d.console, 1, 1, 77);
-        EXPECT_EQ(shape(d.screen(), 1), ".B" + std::string(75, 'U') + "B..");
+        EXPECT_EQ(row(d.screen(), 1), " █" + n_of(75, "▀") + "█  ");
     }
     {
         Drawn d;  // empty runs, the single cells still written
         sk::box(d.console, 1, 5, 2);
-        EXPECT_EQ(shape(d.screen(), 1), ".BB" + std::string(77, '.'));
-        EXPECT_EQ(shape(d.screen(), 3), ".BB" + std::string(77, '.'));
+        EXPECT_EQ(row(d.screen(), 1), " ██" + n_of(77, " "));
+        EXPECT_EQ(row(d.screen(), 3), " ██" + n_of(77, " "));
         EXPECT_EQ(d.screen().at(3, 2).attr, 0x4E);  // column W, drawn after column 2
         EXPECT_EQ(d.screen().at(3, 3).attr, 0x04);  // column W + 1
     }
@@ -95,10 +114,10 @@ TEST(Box, DegenerateSizes) {
 TEST(Box, OutOfRangeRowsAreClipped) {
     Drawn d;
     sk::box(d.console, 1, 30, 79);
-    EXPECT_EQ(shape(d.screen(), 25), ".BB" + std::string(75, '.') + "BB");
+    EXPECT_EQ(row(d.screen(), 25), " ██" + n_of(75, " ") + "██");
     Drawn e;
     sk::box(e.console, 1, 0, 77);  // bottom row 0 writes before the screen: skipped
-    EXPECT_EQ(shape(e.screen(), 1), ".B" + std::string(75, 'L') + "B..");
+    EXPECT_EQ(row(e.screen(), 1), " █" + n_of(75, "▄") + "█  ");
 }
 
 TEST(Centre, StartColumn) {

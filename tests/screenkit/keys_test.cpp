@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,82 +50,90 @@ const KeyDecoder::Options kLatin1{false, false};
 
 INSTANTIATE_TEST_SUITE_P(Characters, KeyTable, ::testing::Values(
     KeyCase{"Letters", {{"aZ"}}, {'a', 'Z'}},
-    KeyCase{"EnterAsCr", {{"\r"}}, {13}},
-    KeyCase{"EnterAsLf", {{"\n"}}, {13}},
-    KeyCase{"BackspaceAsDel", {{"\x7f"}}, {8}},
-    KeyCase{"BackspaceAsCtrlH", {{"\x08"}}, {8}},
-    KeyCase{"Tab", {{"\t"}}, {9}},
-    KeyCase{"CtrlC", {{"\x03"}}, {3}},
-    KeyCase{"CtrlSpaceIsExtended", {{std::string(1, '\0')}}, {-3}},
+    KeyCase{"EnterAsCr", {{"\r"}}, {key::kEnter}},
+    KeyCase{"EnterAsLf", {{"\n"}}, {key::kEnter}},
+    KeyCase{"BackspaceAsDel", {{"\x7f"}}, {key::kBackspace}},
+    KeyCase{"BackspaceAsCtrlH", {{"\x08"}}, {key::kBackspace}},
+    KeyCase{"Tab", {{"\t"}}, {key::kTab}},
+    KeyCase{"CtrlC", {{"\x03"}}, {key::kCtrlC}},
+    KeyCase{"CtrlSpaceIsExtended", {{std::string(1, '\0')}}, {key::kCtrlAt}},
     KeyCase{"Utf8Accent", {{"\xC3\xA9"}}, {130}},
     KeyCase{"Utf8ThreeBytes", {{"\xE2\x96\x88\xE2\x82\xA7"}}, {219, 158}},
     KeyCase{"Utf8LookAlike", {{"\xCE\xBC"}}, {230}},
-    KeyCase{"Utf8WithoutCp437FormDropped", {{"x\xE2\x82\xAC\xF0\x9F\x98\x80y"}}, {'x', 'y'}},
+    KeyCase{"Utf8WithoutCp437FormIsNoGlyph", {{"x\xE2\x82\xAC\xD0\x96\xF0\x9F\x98\x80y"}},
+            {'x', key::kNoGlyph, key::kNoGlyph, key::kNoGlyph, 'y'}},
+    KeyCase{"FixtermsWithoutCp437Form", {{"\x1b[8364u"}}, {key::kNoGlyph}},
     KeyCase{"Utf8SplitAcrossReads", {{"\xC3", 10}, {"\xA9"}}, {130}},
     KeyCase{"Utf8TruncatedThenAscii", {{"\xC3" "a"}}, {'a'}},
     KeyCase{"Utf8TruncatedAtEnd", {{"a\xE2\x96"}}, {'a'}},
     KeyCase{"StrayContinuationBytes", {{"\x80\xBF" "b"}}, {'b'}},
     KeyCase{"OverlongAndSurrogate", {{"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80" "c"}}, {'c'}},
     KeyCase{"InvalidLeadBytes", {{"\xFF\xF8\xC1" "d"}}, {'d'}},
-    KeyCase{"Latin1Terminal", {{"\xE9\xA3"}}, {130, 156}, kLatin1}),
+    KeyCase{"Latin1Terminal", {{"\xE9\xA3\xA4"}}, {130, 156, key::kNoGlyph}, kLatin1}),
     PrintName);
 
 INSTANTIATE_TEST_SUITE_P(Escape, KeyTable, ::testing::Values(
-    KeyCase{"AloneAfterSilence", {{"\x1b", 30}}, {27}},
-    KeyCase{"AloneThenLetterLater", {{"\x1b", 30}, {"a"}}, {27, 'a'}},
-    KeyCase{"SequenceSplitAcrossReads", {{"\x1b", 10}, {"[", 5}, {"A"}}, {-72}},
-    KeyCase{"AltLetter", {{"\x1b" "a"}}, {-30}},
-    KeyCase{"AltShiftedLetter", {{"\x1b" "M"}}, {-50}},
-    KeyCase{"AltDigitsAndSymbols", {{"\x1b" "1\x1b" "0\x1b-\x1b=\x1b!"}}, {-120, -129, -130, -131, -120}},
-    KeyCase{"AltBackspaceEnterTab", {{"\x1b\x7f\x1b\r\x1b\t"}}, {-14, -28, -165}},
+    KeyCase{"AloneAfterSilence", {{"\x1b", 30}}, {key::kEscape}},
+    KeyCase{"AloneThenLetterLater", {{"\x1b", 30}, {"a"}}, {key::kEscape, 'a'}},
+    KeyCase{"SequenceSplitAcrossReads", {{"\x1b", 10}, {"[", 5}, {"A"}}, {key::kUp}},
+    KeyCase{"AltLetter", {{"\x1b" "a"}}, {key::alt('a')}},
+    KeyCase{"AltShiftedLetter", {{"\x1b" "M"}}, {key::alt('m')}},
+    KeyCase{"AltDigitsAndSymbols", {{"\x1b" "1\x1b" "0\x1b-\x1b=\x1b!"}},
+            {key::alt('1'), key::alt('0'), key::alt('-'), key::alt('='), key::alt('1')}},
+    KeyCase{"AltBackspaceEnterTab", {{"\x1b\x7f\x1b\r\x1b\t"}}, {key::kBackspace.alt, key::kEnter.alt, key::kTab.alt}},
     KeyCase{"AltSpaceIsSpace", {{"\x1b "}}, {' '}},
-    KeyCase{"EscapeThenControl", {{"\x1b\x03"}}, {27, 3}},
+    KeyCase{"EscapeThenControl", {{"\x1b\x03"}}, {key::kEscape, key::kCtrlC}},
     KeyCase{"AltWithAccentGivesAccent", {{"\x1b\xC3\xA9"}}, {130}},
-    KeyCase{"TwoEscapes", {{"\x1b\x1b", 30}}, {27, 27}},
-    KeyCase{"EscapeThenAltLetter", {{"\x1b\x1b" "x"}}, {27, -45}},
-    KeyCase{"AltBracketAlone", {{"\x1b[", 30}}, {-26}},
-    KeyCase{"AltOAlone", {{"\x1bO", 30}}, {-24}},
-    KeyCase{"AltBracketThenEnter", {{"\x1b[\r"}}, {-26, 13}},
-    KeyCase{"RxvtAltArrow", {{"\x1b\x1b[A"}}, {-152}},
-    KeyCase{"RxvtAltF1", {{"\x1b\x1bOP"}}, {-104}}),
+    KeyCase{"TwoEscapes", {{"\x1b\x1b", 30}}, {key::kEscape, key::kEscape}},
+    KeyCase{"EscapeThenAltLetter", {{"\x1b\x1b" "x"}}, {key::kEscape, key::alt('x')}},
+    KeyCase{"AltBracketAlone", {{"\x1b[", 30}}, {key::alt('[')}},
+    KeyCase{"AltOAlone", {{"\x1bO", 30}}, {key::alt('O')}},
+    KeyCase{"AltBracketThenEnter", {{"\x1b[\r"}}, {key::alt('['), key::kEnter}},
+    KeyCase{"RxvtAltArrow", {{"\x1b\x1b[A"}}, {key::kUp.alt}},
+    KeyCase{"RxvtAltF1", {{"\x1b\x1bOP"}}, {key::kF1.alt}}),
     PrintName);
 
 INSTANTIATE_TEST_SUITE_P(Xterm, KeyTable, ::testing::Values(
-    KeyCase{"ArrowsCsi", {{"\x1b[A\x1b[B\x1b[D\x1b[C"}}, {-72, -80, -75, -77}},
-    KeyCase{"ArrowsSs3", {{"\x1bOA\x1bOB\x1bOD\x1bOC"}}, {-72, -80, -75, -77}},
-    KeyCase{"HomeEnd", {{"\x1b[H\x1b[F\x1bOH\x1bOF"}}, {-71, -79, -71, -79}},
-    KeyCase{"EditingBlock", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}}, {-82, -83, -73, -81}},
-    KeyCase{"F1ToF4", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {-59, -60, -61, -62}},
+    KeyCase{"ArrowsCsi", {{"\x1b[A\x1b[B\x1b[D\x1b[C"}}, {key::kUp, key::kDown, key::kLeft, key::kRight}},
+    KeyCase{"ArrowsSs3", {{"\x1bOA\x1bOB\x1bOD\x1bOC"}}, {key::kUp, key::kDown, key::kLeft, key::kRight}},
+    KeyCase{"HomeEnd", {{"\x1b[H\x1b[F\x1bOH\x1bOF"}}, {key::kHome, key::kEnd, key::kHome, key::kEnd}},
+    KeyCase{"EditingBlock", {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}}, {key::kIns, key::kDel, key::kPgUp, key::kPgDn}},
+    KeyCase{"F1ToF4", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {key::kF1, key::kF2, key::kF3, key::kF4}},
     KeyCase{"F5ToF12", {{"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~\x1b[23~\x1b[24~"}},
-            {-63, -64, -65, -66, -67, -68, -133, -134}},
-    KeyCase{"ShiftCtrlAltF1", {{"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}}, {-84, -94, -104}},
-    KeyCase{"ModifiedF10", {{"\x1b[21;2~\x1b[21;5~\x1b[21;3~"}}, {-93, -103, -113}},
+            {key::kF5, key::kF6, key::kF7, key::kF8, key::kF9, key::kF10, key::kF11, key::kF12}},
+    KeyCase{"ShiftCtrlAltF1", {{"\x1b[1;2P\x1b[1;5P\x1b[1;3P"}}, {key::kF1.shift, key::kF1.ctrl, key::kF1.alt}},
+    KeyCase{"ModifiedF10", {{"\x1b[21;2~\x1b[21;5~\x1b[21;3~"}}, {key::kF10.shift, key::kF10.ctrl, key::kF10.alt}},
     KeyCase{"ModifiedF11F12", {{"\x1b[23;2~\x1b[24;2~\x1b[23;5~\x1b[24;5~\x1b[23;3~\x1b[24;3~"}},
-            {-135, -136, -137, -138, -139, -140}},
+            {key::kF11.shift, key::kF12.shift, key::kF11.ctrl, key::kF12.ctrl, key::kF11.alt, key::kF12.alt}},
     KeyCase{"CtrlCursorBlock", {{"\x1b[1;5D\x1b[1;5C\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~\x1b[1;5A\x1b[1;5B"}},
-            {-115, -116, -119, -117, -132, -118, -141, -145}},
+            {key::kLeft.ctrl, key::kRight.ctrl, key::kHome.ctrl, key::kEnd.ctrl, key::kPgUp.ctrl, key::kPgDn.ctrl,
+             key::kUp.ctrl, key::kDown.ctrl}},
     KeyCase{"AltCursorBlock", {{"\x1b[1;3A\x1b[1;3B\x1b[1;3D\x1b[1;3C\x1b[1;3H\x1b[3;3~"}},
-            {-152, -160, -155, -157, -151, -163}},
-    KeyCase{"ShiftArrowIsArrow", {{"\x1b[1;2A"}}, {-72}},
-    KeyCase{"AltWinsOverCtrl", {{"\x1b[1;7A"}}, {-152}},
-    KeyCase{"MetaAsAlt", {{"\x1b[1;9A"}}, {-152}},
-    KeyCase{"ShiftTab", {{"\x1b[Z"}}, {-15}},
-    KeyCase{"OldXtermSs3Modifier", {{"\x1bO2P\x1bO5A"}}, {-84, -141}},
-    KeyCase{"KeypadApplicationMode", {{"\x1bOM\x1bOp\x1bOk\x1bOn"}}, {13, '0', '+', '.'}},
-    KeyCase{"ModifyOtherKeys", {{"\x1b[27;5;97~\x1b[27;3;97~\x1b[27;2;9~"}}, {1, -30, -15}},
-    KeyCase{"FixtermsCsiU", {{"\x1b[97;5u\x1b[97;3u\x1b[233u"}}, {1, -30, 130}}),
+            {key::kUp.alt, key::kDown.alt, key::kLeft.alt, key::kRight.alt, key::kHome.alt, key::kDel.alt}},
+    KeyCase{"ShiftArrowIsArrow", {{"\x1b[1;2A"}}, {key::kUp}},
+    KeyCase{"AltWinsOverCtrl", {{"\x1b[1;7A"}}, {key::kUp.alt}},
+    KeyCase{"MetaAsAlt", {{"\x1b[1;9A"}}, {key::kUp.alt}},
+    KeyCase{"ShiftTab", {{"\x1b[Z"}}, {key::kTab.shift}},
+    KeyCase{"OldXtermSs3Modifier", {{"\x1bO2P\x1bO5A"}}, {key::kF1.shift, key::kUp.ctrl}},
+    KeyCase{"KeypadApplicationMode", {{"\x1bOM\x1bOp\x1bOk\x1bOn"}}, {key::kEnter, '0', '+', '.'}},
+    KeyCase{"ModifyOtherKeys", {{"\x1b[27;5;97~\x1b[27;3;97~\x1b[27;2;9~"}}, {1, key::alt('a'), key::kTab.shift}},
+    KeyCase{"FixtermsCsiU", {{"\x1b[97;5u\x1b[97;3u\x1b[233u"}}, {1, key::alt('a'), 130}}),
     PrintName);
 
 INSTANTIATE_TEST_SUITE_P(OtherTerminals, KeyTable, ::testing::Values(
-    KeyCase{"LinuxF1ToF5", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}}, {-59, -60, -61, -62, -63}},
-    KeyCase{"LinuxShiftedF", {{"\x1b[25~\x1b[26~\x1b[28~\x1b[34~"}}, {-84, -85, -86, -91}},
-    KeyCase{"TmuxHomeEnd", {{"\x1b[1~\x1b[4~"}}, {-71, -79}},
-    KeyCase{"RxvtHomeEnd", {{"\x1b[7~\x1b[8~"}}, {-71, -79}},
-    KeyCase{"RxvtF1ToF4", {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}}, {-59, -60, -61, -62}},
-    KeyCase{"RxvtShiftArrows", {{"\x1b[a\x1b[d"}}, {-72, -75}},
-    KeyCase{"RxvtCtrlArrows", {{"\x1bOa\x1bOb\x1bOd\x1bOc"}}, {-141, -145, -115, -116}},
-    KeyCase{"RxvtCtrlAndShiftForms", {{"\x1b[11^\x1b[7^\x1b[2$\x1b[23$\x1b[24^"}}, {-94, -119, -82, -135, -138}},
-    KeyCase{"RxvtShiftedF", {{"\x1b[25~\x1b[34~"}}, {-86, -93}, kRxvt}),
+    KeyCase{"LinuxF1ToF5", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
+            {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5}},
+    KeyCase{"LinuxShiftedF", {{"\x1b[25~\x1b[26~\x1b[28~\x1b[34~"}},
+            {key::kF1.shift, key::kF2.shift, key::kF3.shift, key::kF8.shift}},
+    KeyCase{"TmuxHomeEnd", {{"\x1b[1~\x1b[4~"}}, {key::kHome, key::kEnd}},
+    KeyCase{"RxvtHomeEnd", {{"\x1b[7~\x1b[8~"}}, {key::kHome, key::kEnd}},
+    KeyCase{"RxvtF1ToF4", {{"\x1b[11~\x1b[12~\x1b[13~\x1b[14~"}}, {key::kF1, key::kF2, key::kF3, key::kF4}},
+    KeyCase{"RxvtShiftArrows", {{"\x1b[a\x1b[d"}}, {key::kUp, key::kLeft}},
+    KeyCase{"RxvtCtrlArrows", {{"\x1bOa\x1bOb\x1bOd\x1bOc"}},
+            {key::kUp.ctrl, key::kDown.ctrl, key::kLeft.ctrl, key::kRight.ctrl}},
+    KeyCase{"RxvtCtrlAndShiftForms", {{"\x1b[11^\x1b[7^\x1b[2$\x1b[23$\x1b[24^"}},
+            {key::kF1.ctrl, key::kHome.ctrl, key::kIns, key::kF11.shift, key::kF12.ctrl}},
+    KeyCase{"RxvtShiftedF", {{"\x1b[25~\x1b[34~"}}, {key::kF3.shift, key::kF10.shift}, kRxvt}),
     PrintName);
 
 INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
@@ -136,13 +146,58 @@ INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
     KeyCase{"X10Mouse", {{"\x1b[M !!x"}}, {'x'}},
     KeyCase{"LinuxUnknown", {{"\x1b[[Zx"}}, {'x'}},
     KeyCase{"SubParameters", {{"\x1b[1:2Ax"}}, {'x'}},
-    KeyCase{"CutShortByNewSequence", {{"\x1b[1;\x1b[B"}}, {-80}},
-    KeyCase{"CutShortByControl", {{"\x1b[1;\r"}}, {13}},
+    KeyCase{"CutShortByNewSequence", {{"\x1b[1;\x1b[B"}}, {key::kDown}},
+    KeyCase{"CutShortByControl", {{"\x1b[1;\r"}}, {key::kEnter}},
     KeyCase{"UnfinishedThenSilence", {{"\x1b[1;5", 200}, {"x"}}, {'x'}},
     KeyCase{"Overlong", {{"\x1b[" + std::string(500, '1') + "Ax"}}, {'x'}},
-    KeyCase{"OverlongCutByControl", {{"\x1b[" + std::string(100, ';') + "\ry"}}, {13, 'y'}},
+    KeyCase{"OverlongCutByControl", {{"\x1b[" + std::string(100, ';') + "\ry"}}, {key::kEnter, 'y'}},
     KeyCase{"OverlongUnfinished", {{"\x1b[" + std::string(100, '2'), 200}, {"z"}}, {'z'}}),
     PrintName);
+
+constexpr int P(int c) { return key::pasted(c); }
+constexpr int kEnd = key::kPasteEnd;
+
+INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
+    KeyCase{"Text", {{"\x1b[200~ab \x1b[201~"}}, {P('a'), P('b'), P(' '), kEnd}},
+    KeyCase{"TypedKeysAroundIt", {{"x\x1b[200~a\x1b[201~\x1b[Ay"}}, {'x', P('a'), kEnd, key::kUp, 'y'}},
+    KeyCase{"MarkersSplitAcrossReads", {{"\x1b[20", 5}, {"0~a\x1b", 5}, {"[201", 5}, {"~b"}}, {P('a'), kEnd, 'b'}},
+    KeyCase{"LineEndsAndControlsArePastedBytes", {{"\x1b[200~a\r\n\t\x03\x7f\x1b[201~"}},
+            {P('a'), P(13), P(13), P(9), P(3), P(127), kEnd}},
+    KeyCase{"SequencesInsideAreText", {{"\x1b[200~\x1b[A\x1bOP\x1b[20x\x1b[201~"}},
+            {P(27), P('['), P('A'), P(27), P('O'), P('P'), P(27), P('['), P('2'), P('0'), P('x'), kEnd}},
+    KeyCase{"Utf8AndNoGlyph", {{"\x1b[200~\xC3\xA9\xE2\x82\xAC\xC3", 5}, {"\xA9\x1b[201~"}},
+            {P(130), P(key::kNoGlyph), P(130), kEnd}},
+    KeyCase{"InvalidBytesDropped", {{"\x1b[200~\xFF" "a\xC3\x1b[201~"}}, {P('a'), kEnd}},
+    KeyCase{"EndAloneIsNoKey", {{"\x1b[201~x"}}, {'x'}},
+    KeyCase{"AltStartIsNoPaste", {{"\x1b\x1b[200~x"}}, {'x'}},
+    KeyCase{"PauseWithinAPasteKeepsIt", {{"\x1b[200~a", KeyDecoder::kPasteSilenceMs - 1}, {"y\x1b[201~z"}},
+            {P('a'), P('y'), kEnd, 'z'}},
+    KeyCase{"UnterminatedEndsAfterSilence", {{"\x1b[200~ab\x1b[2", KeyDecoder::kPasteSilenceMs}, {"y"}},
+            {P('a'), P('b'), kEnd, 'y'}},
+    KeyCase{"UnterminatedAtEndOfInput", {{"\x1b[200~ab"}}, {P('a'), P('b'), kEnd}}),
+    PrintName);
+
+TEST(KeyDecoder, PasteIsBoundedAndItsEndNeverLost) {
+    KeyDecoder d;
+    d.add("\x1b[200~" + std::string(5000, 'a') + "\x1b[201~b");
+    std::vector<int> keys;
+    while (d.has_key()) keys.push_back(d.take());
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(KeyDecoder::kMaxPasted) + 2);
+    EXPECT_EQ(keys[KeyDecoder::kMaxPasted - 1], key::pasted('a'));
+    EXPECT_EQ(keys[KeyDecoder::kMaxPasted], key::kPasteEnd);
+    EXPECT_EQ(keys.back(), 'b');
+
+    // With the queue full of keys, the end still takes the last place.
+    for (std::size_t i = 0; i < KeyDecoder::kMaxQueued; ++i) d.add('c');
+    d.add("\x1b[200~d\x1b[201~");
+    int last = 0, n = 0;
+    while (d.has_key()) {
+        last = d.take();
+        ++n;
+    }
+    EXPECT_EQ(n, static_cast<int>(KeyDecoder::kMaxQueued));
+    EXPECT_EQ(last, key::kPasteEnd);
+}
 
 TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
     KeyDecoder d;
@@ -158,13 +213,13 @@ TEST(KeyDecoder, WaitsOnlyWhileSomethingIsHeld) {
     EXPECT_EQ(d.wait_ms(), KeyDecoder::kEscapeDelayMs - 10);
     EXPECT_FALSE(d.has_key());
     d.timeout(KeyDecoder::kEscapeDelayMs);
-    EXPECT_EQ(d.take(), 27);
+    EXPECT_EQ(d.take(), key::kEscape);
     EXPECT_EQ(d.wait_ms(), -1);
 
     d.add("\x1b[1");  // a sequence under way gets longer
     EXPECT_EQ(d.wait_ms(), KeyDecoder::kSequenceDelayMs);
     d.add('~');
-    EXPECT_EQ(d.take(), -71);
+    EXPECT_EQ(d.take(), key::kHome);
 }
 
 TEST(KeyDecoder, ByteAfterPauseRestartsTheClock) {
@@ -174,7 +229,7 @@ TEST(KeyDecoder, ByteAfterPauseRestartsTheClock) {
     d.add('[');  // 20 + 20 ms in all, but never 25 ms of silence
     d.timeout(20);
     d.add('B');
-    EXPECT_EQ(d.take(), -80);
+    EXPECT_EQ(d.take(), key::kDown);
     EXPECT_FALSE(d.has_key());
 }
 
@@ -202,7 +257,11 @@ TEST(KeyDecoder, RecoversFromRandomBytes) {
             if (i % 7 == 0) d.timeout(pause(random));
             while (d.has_key()) {
                 int k = d.take();
-                ASSERT_TRUE(k != 0 && k >= -165 && k <= 255) << k;
+                const int c = key::is_pasted(k) ? key::unpasted(k) : k;
+                // Alt+Tab has the lowest code of all.
+                ASSERT_TRUE(k == key::kPasteEnd || (c != 0 && c >= key::kTab.alt && c <= key::kNoGlyph) ||
+                            (key::is_pasted(k) && c == 0))
+                    << k;
             }
         }
         d.timeout(1000);
@@ -213,15 +272,50 @@ TEST(KeyDecoder, RecoversFromRandomBytes) {
     }
 }
 
-TEST(KeyCodes, Names) {
-    EXPECT_EQ(key::function(1), key::kF1);
-    EXPECT_EQ(key::function(10), -68);
-    EXPECT_EQ(key::function(11), key::kF11);
-    EXPECT_EQ(key::function(12), key::kF12);
-    EXPECT_EQ(key::alt_letter('a'), -30);
-    EXPECT_EQ(key::alt_letter('Q'), -16);
-    EXPECT_EQ(key::alt_letter('m'), -50);
-    EXPECT_EQ(key::alt_letter('1'), 0);
+// The table against the BIOS's own numbers: the function keys in its runs, a few other
+// rows and Alt forms, and no code given to two keys.
+TEST(KeyCodes, AreTheBiosScanCodes) {
+    const key::Forms f[] = {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5,
+                            key::kF6, key::kF7, key::kF8, key::kF9, key::kF10};
+    for (int n = 0; n < 10; ++n) {
+        EXPECT_EQ(f[n].plain, -59 - n) << "F" << n + 1;
+        EXPECT_EQ(f[n].shift, -84 - n) << "F" << n + 1;
+        EXPECT_EQ(f[n].ctrl, -94 - n) << "F" << n + 1;
+        EXPECT_EQ(f[n].alt, -104 - n) << "F" << n + 1;
+    }
+    EXPECT_EQ(key::kF12.shift, -136);
+    EXPECT_EQ(key::kPgUp.ctrl, -132);
+    EXPECT_EQ(key::kDel.alt, -163);
+    EXPECT_EQ(key::kTab.shift, -15);
+    EXPECT_EQ(key::alt('a'), -30);
+    EXPECT_EQ(key::alt('Q'), -16);
+    EXPECT_EQ(key::alt('0'), -129);
+    EXPECT_EQ(key::alt('?'), -53);  // as Alt+/
+    EXPECT_EQ(key::alt(' '), ' ');
+    EXPECT_EQ(key::alt('\x01'), 0);
+
+    const key::Forms rows[] = {key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd,
+                               key::kPgUp, key::kPgDn, key::kIns, key::kDel, key::kF1, key::kF2,
+                               key::kF3, key::kF4, key::kF5, key::kF6, key::kF7, key::kF8,
+                               key::kF9, key::kF10, key::kF11, key::kF12, key::kTab, key::kBackspace,
+                               key::kEnter};
+    std::map<int, int> owners;  // code -> rows that give it
+    for (const key::Forms& r : rows) {
+        for (int code : std::set<int>{r.plain, r.shift, r.ctrl, r.alt}) ++owners[code];
+    }
+    for (const char* keys = "abcdefghijklmnopqrstuvwxyz0123456789-=[];'`\\,./"; *keys != '\0'; ++keys) {
+        ++owners[key::alt(*keys)];
+    }
+    for (const auto& [code, count] : owners) EXPECT_EQ(count, 1) << "code " << code;
+}
+
+// A dialog's key table gives the answer of the key, or the one for every other key.
+TEST(KeyCodes, DialogTable) {
+    enum class Answer { yes, no, other };
+    constexpr key::Choice<Answer> kTable[] = {{'y', Answer::yes}, {'Y', Answer::yes}, {key::kEnter, Answer::no}};
+    EXPECT_EQ(key::answer_to('Y', kTable, Answer::other), Answer::yes);
+    EXPECT_EQ(key::answer_to(key::kEnter, kTable, Answer::other), Answer::no);
+    EXPECT_EQ(key::answer_to(key::kUp, kTable, Answer::other), Answer::other);
 }
 
 }  // namespace

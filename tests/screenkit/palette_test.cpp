@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 #include <map>
 #include <utility>
 
@@ -32,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ModeTable, ::testing::Values(
     ModeCase{8, 64, nullptr, ColourMode::k8},          // linux, screen
     ModeCase{8, 32, nullptr, ColourMode::kMono},
     ModeCase{0, -1, nullptr, ColourMode::kMono},       // vt100
-    ModeCase{-1, -1, nullptr, ColourMode::kMono}));
+    ModeCase{-1, -1, nullptr, ColourMode::kMono}),
+    purs_test::case_names([](const ModeCase& c) { return std::to_string(c.colours) + " colours " + std::to_string(c.pairs) + " pairs" + (c.no_color ? std::string(" NO_COLOR ") + c.no_color : std::string()); }));
 
 TEST(Palette, NearestXtermColoursOfTheVgaPalette) {
     EXPECT_EQ(xterm_colour(0), 16);
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(Attributes, MonoTable, ::testing::Values(
     MonoCase{0x08, mono(false, false, false, false, true)},
     MonoCase{0x87, mono(false, true, false, false, false)},
     MonoCase{0xF0, mono(false, true, true, false, false)},
-    MonoCase{0x17, mono(false, false, false, false, false)}));
+    MonoCase{0x17, mono(false, false, false, false, false)}),
+    purs_test::case_names([](const MonoCase& c) { return "attribute " + std::to_string(c.attribute); }));
 
 }  // namespace
 }  // namespace sk

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "screenkit/memory_backend.hpp"
+#include "screenkit/screen_text.hpp"
 
 namespace {
 
@@ -32,16 +35,62 @@ TEST(Screen, ClearBlanksInLightGreyAndHomesTheCursor) {
     EXPECT_FALSE(s.cursor_visible());  // clearing does not show or hide the cursor
 }
 
+// The screen read back as text: each byte as its PC glyph, each attribute as its letter.
+TEST(ScreenText, GlyphsAndLegend) {
+    sk::Screen s;
+    s.write_at("a\x01\x7f\xDB\xC4\x82", 2, 1, 0x4E);
+    s.write_at(std::string("\0\xFF", 2), 2, 7, 0x70);
+    s.write_at("x", 2, 80, 0x99);
+    EXPECT_EQ(sk::glyph_row(s, 2), "a☺⌂█─é \u00A0" + std::string(71, ' ') + "x");
+    EXPECT_EQ(sk::legend_row(s, 2), "YYYYYYii" + std::string(71, '.') + "?");
+    const auto glyphs = sk::glyph_rows(s);
+    const auto legend = sk::legend_rows(s);
+    ASSERT_EQ(glyphs.size(), 25u);
+    ASSERT_EQ(legend.size(), 25u);
+    EXPECT_EQ(glyphs[1], sk::glyph_row(s, 2));
+    EXPECT_EQ(legend[24], std::string(80, '.'));
+    std::string letters;  // each attribute and each letter once
+    for (const sk::LegendEntry& e : sk::kLegend) {
+        EXPECT_EQ(sk::legend_letter(e.attribute), e.letter) << e.meaning;
+        EXPECT_EQ(letters.find(e.letter), std::string::npos) << e.meaning;
+        letters += e.letter;
+    }
+}
+
 TEST(Console, KeyOperations) {
     sk::MemoryBackend b{'a', sk::key::kF1, sk::key::kUp, 'z', sk::key::kDown};
     sk::Console c(b);
     EXPECT_EQ(c.poll_key_text(), "a");
     EXPECT_EQ(c.poll_key_text(), std::string("\0;", 2));  // F1: 0 and scan code 59
     EXPECT_EQ(c.wait_key_raw(), 0);                      // Up comes in two halves
-    EXPECT_EQ(c.wait_key_raw(), 72);
+    EXPECT_EQ(c.wait_key_raw(), -sk::key::kUp);
     EXPECT_EQ(c.wait_key_raw(), 'z');
     EXPECT_EQ(c.poll_key(), sk::key::kDown);
     EXPECT_THROW(c.poll_key(), sk::ScriptEnd);
+}
+
+// A paste is no key to poll-key and its kin, so it answers no question; only
+// poll-key-or-paste sees it. A character with no CP437 form is a key everywhere.
+TEST(Console, PastesReachOnlyPollKeyOrPaste) {
+    using namespace sk::key;
+    sk::MemoryBackend b;
+    b.add_paste("y\x03");
+    b.add_keys({kNoGlyph});
+    b.add_paste("y");
+    b.add_keys({kNoGlyph});
+    b.add_paste("y");
+    b.add_keys({kNoGlyph, 'q'});
+    b.add_paste("ab");
+    sk::Console c(b);
+    EXPECT_EQ(c.wait_key(), kNoGlyph);  // the pasted y and Ctrl-C neither answer nor interrupt
+    EXPECT_EQ(c.poll_key_text(), "");
+    EXPECT_EQ(c.poll_key_text(), "");
+    EXPECT_EQ(c.poll_key_text(), std::string(1, '\0'));
+    EXPECT_EQ(c.wait_key_raw(), kNoGlyph);
+    EXPECT_EQ(c.wait_key_raw(), 'q');
+    EXPECT_EQ(c.poll_key_or_paste(), pasted('a'));
+    EXPECT_EQ(c.poll_key_or_paste(), pasted('b'));
+    EXPECT_EQ(c.poll_key_or_paste(), kPasteEnd);
 }
 
 TEST(Console, CtrlCAndSignalsInterrupt) {

@@ -200,8 +200,8 @@ TEST(TerminalBackend, ReadsKeysAndSignalsAndRestoresTheModes) {
     struct {
         const char* bytes;
         int code;
-    } keys[] = {{"a", 'a'}, {"\x1b[A", key::kUp}, {"\xc3\xa9", 130}, {"\x7f", 8},
-                {"\x1bOP", key::kF1}, {"\x1b" "x", -45}, {"\x1b", 27}, {"\r", 13}};
+    } keys[] = {{"a", 'a'}, {"\x1b[A", key::kUp}, {"\xc3\xa9", 130}, {"\x7f", key::kBackspace},
+                {"\x1bOP", key::kF1}, {"\x1b" "x", key::alt('x')}, {"\x1b", key::kEscape}, {"\r", key::kEnter}};
     for (const auto& k : keys) {
         child.type(k.bytes);
         EXPECT_EQ(child.next_report(), "key " + std::to_string(k.code)) << k.bytes;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "case_names.hpp"
+
 namespace {
 
 TEST(Text, SubstringsClamp) {
@@ -52,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
                                            NumberCase{"2147483647", 2147483647},
                                            NumberCase{"-2147483648", -2147483647 - 1},
                                            NumberCase{"99999999999999999999", 2147483647},
-                                           NumberCase{"-99999999999999999999", -2147483647 - 1}));
+                                           NumberCase{"-99999999999999999999", -2147483647 - 1}),
+    purs_test::case_names([](const NumberCase& c) { return c.text; }));
 
 TEST(Text, WriteNumberHasNoLeadingBlank) {
     EXPECT_EQ(sk::write_number(5), "5");

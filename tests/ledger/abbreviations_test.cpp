@@ -1,0 +1,162 @@
+#include "ledger/abbreviations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The reading rule taken word for word, record after record over the whole data: the text
+// of the first record with the letter first and the code third.
+std::optional<std::string> by_the_rule(std::string data, char letter, char code) {
+    data = data.substr(0, data.find(ledger::kEndOfFile));
+    auto is_end = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    const std::size_t n = data.size();
+    auto take_end = [&] {
+        if (i < n && is_end(data[i])) {
+            if (data[i] == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
+            ++i;
+        }
+    };
+    for (;;) {
+        while (i < n && data[i] == ' ') ++i;
+        if (i == n) return std::nullopt;
+        std::string record;
+        if (data[i] == '"') {
+            const std::size_t q = data.find('"', i + 1);
+            record = data.substr(i + 1, q == std::string::npos ? std::string::npos : q - i - 1);
+            i = q == std::string::npos ? n : q + 1;
+            while (i < n && data[i] == ' ') ++i;
+        } else {
+            std::size_t e = i;
+            while (e < n && !is_end(data[e])) ++e;
+            record = data.substr(i, e - i);
+            i = e;
+        }
+        take_end();
+        if (record.size() >= 3 && record[0] == letter && record[2] == code)
+            return record.size() > 4 ? record.substr(4, ledger::kKeptText) : std::string();
+    }
+}
+
+// The look-up's reading of data cut into pieces at the given offsets.
+std::optional<std::string> in_pieces(const std::string& data, char letter, char code,
+                                     const std::vector<std::size_t>& cuts) {
+    const std::string_view d = std::string_view(data).substr(0, data.find(ledger::kEndOfFile));
+    ledger::RecordMatch match(letter, code);
+    std::size_t from = 0;
+    bool found = false;
+    for (std::size_t cut : cuts) {
+        if (cut <= from || cut >= d.size()) continue;
+        if ((found = match.feed(d.substr(from, cut - from)))) break;
+        from = cut;
+    }
+    if (!found) found = match.feed(d.substr(from)) || match.finish();
+    if (!found) return std::nullopt;
+    return match.text();
+}
+
+// Cut everywhere once, and into single bytes: each cut of a record, a run of blanks, a quoted
+// record or a CR LF gives what the rule gives for the whole data.
+void expect_as_the_rule(const std::string& data, char letter, char code) {
+    const std::optional<std::string> want = by_the_rule(data, letter, code);
+    SCOPED_TRACE(::testing::PrintToString(data) + " " + letter + " " + code);
+    EXPECT_EQ(in_pieces(data, letter, code, {}), want);
+    for (std::size_t cut = 1; cut < data.size(); ++cut) EXPECT_EQ(in_pieces(data, letter, code, {cut}), want) << cut;
+    std::vector<std::size_t> bytes;
+    for (std::size_t cut = 1; cut < data.size(); ++cut) bytes.push_back(cut);
+    EXPECT_EQ(in_pieces(data, letter, code, bytes), want);
+}
+
+TEST(RecordMatch, ReadsAsTheRuleWhereverTheDataIsCut) {
+    const std::string cases[] = {
+        "p p Postmaster\r\ni s stamps\r\n",
+        "i s stamps\r\n  p p Postmaster\r\n",
+        "i s stamps, p p John\r\np p Postmaster",
+        "i s stamps\rp p Postmaster\r",
+        "\r\n\r\n\n\r ,, p p Postmaster",
+        "p\r\npp\r\np,p\r\np p\r\np p Post\r\n",
+        "\"i s a\"  ,p p Post\r\n",
+        "\"i s a\"p p Post\r\n",
+        "\"i s \r\np p hidden\r\n\"\r\np p Post\r\n",
+        "\"p p one\r\ntwo, three\"\r\n",
+        "\"p p open\r\np p Post\r\n",
+        "p \"p Quote\r\n",
+        "\"\"p p Post\r\n",
+        "p p Post\x1A" "office\r\n",
+        "i s stamps\r\n\x1Ap p Post\r\n",
+        "pp p Post\r\np pp Other\r\n",
+        "",
+    };
+    for (const std::string& data : cases) expect_as_the_rule(data, 'p', 'p');
+}
+
+// Short data from the bytes that matter to the rule, many of them: a generated table.
+TEST(RecordMatch, ReadsAsTheRuleOnGeneratedData) {
+    const std::string alphabet = "pp  ,\"\r\nxz\x1A";
+    std::mt19937 random(19);
+    for (int round = 0; round < 3000; ++round) {
+        std::string data(random() % 24, ' ');
+        for (char& c : data) c = alphabet[random() % alphabet.size()];
+        expect_as_the_rule(data, 'p', 'p');
+        if (HasFailure()) return;
+    }
+}
+
+TEST(RecordMatch, KeepsTheFirstCharactersOfALongText) {
+    const std::string text(3 * ledger::kKeptText, 'x');
+    for (const std::string& data : {"p p " + text + "\r\n", "\"p p " + text + "\"", "p p " + text}) {
+        const std::optional<std::string> got = in_pieces(data, 'p', 'p', {10, 700, 1500, 2000});
+        ASSERT_TRUE(got);
+        EXPECT_EQ(*got, text.substr(0, ledger::kKeptText));
+    }
+}
+
+// Through the file: the first block of the reader ends inside what follows.
+TEST(LookUp, FindsRecordsThatTheFileBlocksCut) {
+    const std::string dir = ::testing::TempDir();
+    const std::string path = (fs::path(dir) / "blocks.brf").string();
+    struct Tail {
+        std::string bytes;
+        char code;
+        std::optional<std::string> found;
+    };
+    const std::vector<Tail> tails = {
+        {"\r\np p Postmaster\r\n", 'p', "Postmaster"},
+        {"\r\n   p p Postmaster\r\n", 'p', "Postmaster"},
+        {"\r\ni s a, p p Postmaster\r\n", 'p', "Postmaster"},
+        {"\r\n\"i s a\r\np p hidden\r\n\"\r\np q Post\r\n", 'p', std::nullopt},
+        {"\r\n\"i s a\r\np p hidden\r\n\"\r\np q Post\r\n", 'q', "Post"},
+        {"\r\np s stamps\x1Ap p Postmaster\r\n", 'p', std::nullopt},
+        {"\r\np s stamps\x1Ap p Postmaster\r\n", 's', "stamps"},
+    };
+    constexpr std::size_t kBlock = 65536;
+    for (const Tail& t : tails) {
+        for (std::size_t before = 0; before <= t.bytes.size() + 1; ++before) {
+            // Filler lines of the item field, then the tail, which starts `before` bytes
+            // ahead of the block's end.
+            std::string data;
+            while (data.size() + 40 < kBlock - before) data += "i a filler line of the item field\r\n";
+            data += std::string(kBlock - before - data.size(), 'x');
+            data += t.bytes;
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << data;
+            std::string text;
+            bool found = false;
+            ASSERT_TRUE(ledger::look_up(path, 'p', t.code, text, found).ok());
+            EXPECT_EQ(found ? std::optional<std::string>(text) : std::nullopt, t.found)
+                << ::testing::PrintToString(t.bytes) << " from " << before << " bytes before the block's end";
+            EXPECT_EQ(by_the_rule(data, 'p', t.code), t.found);
+        }
+    }
+    fs::remove(path);
+}
+
+}  // namespace
