@@ -106,14 +106,17 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 101;
     const std::string items = make_file("items", "i");
     const std::string mixed = make_file("mixed", "pic");
+    // clang-format off
     const Case cases[] = {
         {"code on the last line", items, 'p', 'z', "Zoo Supplies"},
         {"code missing", items, 'p', 'q', "q"},
         {"p, i, c lines, last line", mixed, 'p', 'z', "Zoo Supplies"},
     };
-    std::printf("abbreviation look-up in a %ld-line file (%.1f MB) against a 64 KiB read + memchr scan,\n"
-                "median of %d rounds taken in turns (ms):\n",
-                kLines, static_cast<double>(fs::file_size(items)) / 1e6, rounds);
+    // clang-format on
+    std::printf(
+        "abbreviation look-up in a %ld-line file (%.1f MB) against a 64 KiB read + memchr scan,\n"
+        "median of %d rounds taken in turns (ms):\n",
+        kLines, static_cast<double>(fs::file_size(items)) / 1e6, rounds);
     for (const Case& c : cases) {
         std::vector<double> ours, limit;
         for (int i = 0; i < rounds; ++i) {

@@ -149,8 +149,8 @@ int main(int argc, char** argv) {
     std::printf("  %9d records: median %8.1f us  min %8.1f us\n", 100, small.median, small.min);
     std::printf("  %9d records: median %8.1f us  min %8.1f us\n", 1000, middle.median, middle.min);
     std::printf("  %9ld records: median %8.1f us  min %8.1f us\n", large, big.median, big.min);
-    std::printf("  ratio %ld/100 records: %.2f, %ld/1000 records: %.2f (medians)\n", large,
-                big.median / small.median, large, big.median / middle.median);
+    std::printf("  ratio %ld/100 records: %.2f, %ld/1000 records: %.2f (medians)\n", large, big.median / small.median,
+                large, big.median / middle.median);
 
     {
         AnswerAll backend;
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
         auto start = Clock::now();
         recorder::list_expenses(console, large_file, 1);
         double s = std::chrono::duration<double>(Clock::now() - start).count();
-        std::printf("whole listing of %ld records: %.3f s, %lld prompts, %.0f records/s\n", large, s,
-                    backend.prompts, large / s);
+        std::printf("whole listing of %ld records: %.3f s, %lld prompts, %.0f records/s\n", large, s, backend.prompts,
+                    large / s);
     }
 
     long long prompts_small = 0, prompts_large = 0;

@@ -9,6 +9,7 @@ namespace {
 
 // One literal per line, each padded to its 65 characters. The underlines are written with
 // U+2500 so that they read as lines here; they become CP437 character 196 on loading.
+// clang-format off
 constexpr std::array<std::string_view, kLineCount> kSource = {
     "   The purslog developers are the small team that writes and     ",
     "looks after the purslog suite: three full-screen text programs   ",
@@ -214,6 +215,7 @@ constexpr std::array<std::string_view, kLineCount> kSource = {
     "copyright and permission notice go with it. It comes with no     ",
     "warranty of any kind.                                            ",
 };
+// clang-format on
 
 constexpr std::string_view kUtf8Line = "\xE2\x94\x80";  // U+2500
 constexpr char kCp437Line = static_cast<char>(196);

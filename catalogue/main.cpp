@@ -6,6 +6,7 @@
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "Usage: vellorix\n"
     "Page through the catalogue of the purslog suite's programs: any key turns the\n"
@@ -15,12 +16,12 @@ constexpr const char* kUsage =
     "  vellorix --version     output version information and exit\n"
     "\n"
     "Any other arguments are ignored. See man vellorix.\n";
+// clang-format on
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (auto status = sk::answer_standard_option(argc, argv, "vellorix", kUsage)) return *status;
-    return sk::run_on_terminal("vellorix", [](sk::Console& console) {
-        catalogue::view(console, catalogue::catalogue_lines());
-    });
+    return sk::run_on_terminal("vellorix",
+                               [](sk::Console& console) { catalogue::view(console, catalogue::catalogue_lines()); });
 }

@@ -6,24 +6,24 @@ namespace catalogue {
 
 namespace {
 
-constexpr int kFullBottom = 22;    // frame bottom row of a full page
-constexpr int kFrameWidth = 78;    // for the box routine
-constexpr int kCentreWidth = 77;   // for every centring
+constexpr int kFullBottom = 22;   // frame bottom row of a full page
+constexpr int kFrameWidth = 78;   // for the box routine
+constexpr int kCentreWidth = 77;  // for every centring
 constexpr int kTextColumn = 7;
-constexpr int kPanelWidth = 67;    // one blank, a 65-character line, one blank
+constexpr int kPanelWidth = 67;  // one blank, a 65-character line, one blank
 
 constexpr int kFirstPageLines = 11;
 constexpr int kFirstPanelRow = 8;  // page 1: panel on row 8, lines on rows 9 to 19
 constexpr int kPageLines = 16;
-constexpr int kPanelRow = 3;       // later pages: panel on row 3, lines on rows 4 to 19
+constexpr int kPanelRow = 3;  // later pages: panel on row 3, lines on rows 4 to 19
 constexpr int kPagePanelEndRow = 20;
 constexpr int kBelowLastLine = 3;  // the last page's frame bottom: a blank panel row and a side row between
 constexpr int kPromptRow = 24;
 
 // Colours (mono fg, mono bg / colour fg, colour bg) and fixed texts, one table per screen.
 struct TitleScreen {
-    sk::Colours title{15, 0, 14, 4};   // row 3, centred
-    sk::Colours credit{7, 0, 10, 0};   // row 5, centred
+    sk::Colours title{15, 0, 14, 4};  // row 3, centred
+    sk::Colours credit{7, 0, 10, 0};  // row 5, centred
 };
 struct Page {
     sk::Colours panel{0, 7, 15, 3};
@@ -34,7 +34,7 @@ struct End {
     sk::Colours panel{0, 7, 15, 3};
     sk::Text repeat{"  Press <r> (or R) for repeat  ", 0, 9, {7, 0, 14, 0}};
     sk::Text quit{"  Press <q> (or Q) to quit.  ", 0, 43, {15, 0, 12, 0}};
-    sk::Colours echo{7, 0, 14, 0};     // the key, on row P
+    sk::Colours echo{7, 0, 14, 0};  // the key, on row P
     int echo_column = 64;
 };
 constexpr TitleScreen kTitleScreen;

@@ -18,10 +18,12 @@ constexpr std::string_view kBeancountCurrency = "USD";
 constexpr std::string_view kBeancountTypes[] = {"Assets", "Liabilities", "Equity", "Income", "Expenses"};
 
 // The ASCII letters of code page 437's accented letters (128-165, and 225 for the sharp s).
+// clang-format off
 constexpr std::string_view kUnaccented[] = {
     "C", "u", "e", "a", "a", "a", "a", "c", "e", "e", "e", "i", "i", "i", "A", "A",
     "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "", "", "", "", "",
     "a", "i", "o", "u", "n", "N"};
+// clang-format on
 
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -175,13 +177,15 @@ char* put_csv_cell(char* p, std::string_view cp437, bool guard, const Glyphs& g)
     bool plain = true;
     for (char c : cp437) plain &= g.csv_plain[byte_of(c)];
     if (plain) {  // the common cell: the bytes themselves
-        if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(cp437[0]) != std::string_view::npos) *p++ = '\'';
+        if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(cp437[0]) != std::string_view::npos)
+            *p++ = '\'';
         return put_text(p, cp437);
     }
     bool quote = false;
     for (char c : cp437) quote |= g.csv_special[byte_of(c)];
     if (quote) *p++ = '"';
-    if (guard && !cp437.empty() && std::string_view("=+-@\t\r").find(g.bytes[byte_of(cp437[0])][0]) != std::string_view::npos) {
+    if (guard && !cp437.empty() &&
+        std::string_view("=+-@\t\r").find(g.bytes[byte_of(cp437[0])][0]) != std::string_view::npos) {
         *p++ = '\'';
     }
     for (char c : cp437) {
@@ -246,7 +250,8 @@ char* put_description(char* p, const Record& r, const Glyphs& g) {
     }
     if (end > start && *start == '(') {  // a transaction code
         *start = '[';
-        if (char* close = static_cast<char*>(std::memchr(start, ')', static_cast<std::size_t>(end - start)))) *close = ']';
+        if (char* close = static_cast<char*>(std::memchr(start, ')', static_cast<std::size_t>(end - start))))
+            *close = ']';
     }
     return end;
 }
@@ -436,7 +441,8 @@ std::optional<std::string> beancount_account_name(std::string_view account) {
     for (;;) {
         const std::size_t colon = account.find(':', start);
         // The command line's text is not code page 437: only its ASCII letters and digits count.
-        std::string segment(account.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
+        std::string segment(
+            account.substr(start, colon == std::string_view::npos ? std::string_view::npos : colon - start));
         for (char& c : segment)
             if (static_cast<unsigned char>(c) >= 128) c = ' ';
         const std::string component = beancount_component(segment);
@@ -474,15 +480,13 @@ void Writer::start(std::string& out) { out += start_text(); }
 
 std::string Writer::start_text() {
     switch (options_.format) {
-        case Format::csv:
-            return "date,amount,person,item,category\r\n";
+        case Format::csv: return "date,amount,person,item,category\r\n";
         case Format::journal:
             if (!options_.declare) return "";
             declared_.insert(cash_);
             first_ = false;  // a blank line between the declarations and the first entry
             return "commodity $\naccount " + cash_ + "\n";
-        case Format::beancount:
-            return "option \"operating_currency\" " + beancount_string(kBeancountCurrency) + "\n";
+        case Format::beancount: return "option \"operating_currency\" " + beancount_string(kBeancountCurrency) + "\n";
     }
     return "";
 }
@@ -546,9 +550,9 @@ void Writer::entry(const Record& r, std::string& out) {
             std::size_t width = 0;
             const std::string_view account(
                 account_text.begin(),
-                static_cast<std::size_t>(put_journal_account(account_text.begin(), options_.account_prefix, r.category,
-                                                             width, g) -
-                                         account_text.begin()));
+                static_cast<std::size_t>(
+                    put_journal_account(account_text.begin(), options_.account_prefix, r.category, width, g) -
+                    account_text.begin()));
             width += prefix_width_ + 1;
             const bool declare = options_.declare && declared_.find(account) == declared_.end();
             if (declare) declared_.emplace(account);

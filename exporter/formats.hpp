@@ -99,9 +99,15 @@ public:
     void entry(const Record& r, std::string& out);
     void finish(std::string& out);
     // The same, as texts.
-    std::string start() { return text([&](std::string& out) { start(out); }); }
-    std::string entry(const Record& r) { return text([&](std::string& out) { entry(r, out); }); }
-    std::string finish() { return text([&](std::string& out) { finish(out); }); }
+    std::string start() {
+        return text([&](std::string& out) { start(out); });
+    }
+    std::string entry(const Record& r) {
+        return text([&](std::string& out) { entry(r, out); });
+    }
+    std::string finish() {
+        return text([&](std::string& out) { finish(out); });
+    }
 
 private:
     template <typename F>
@@ -117,8 +123,8 @@ private:
     WriteOptions options_;
     std::string cash_;  // in the format's own spelling
     bool first_ = true;
-    std::size_t prefix_width_ = 0, cash_width_ = 0;     // in code points, for lining up the amounts
-    std::set<std::string, std::less<>> declared_;       // journal accounts declared so far
+    std::size_t prefix_width_ = 0, cash_width_ = 0;    // in code points, for lining up the amounts
+    std::set<std::string, std::less<>> declared_;      // journal accounts declared so far
     std::map<std::string, std::size_t> beancount_of_;  // journal account -> index in opens_
     std::set<std::string> beancount_used_;
     struct Open {

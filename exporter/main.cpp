@@ -139,16 +139,13 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const exporter::CommandLine command = exporter::parse_command_line(args);
     switch (command.action) {
-        case exporter::CommandLine::Action::help:
-            return write_all(1, exporter::help_text()) ? 0 : fail("write error");
+        case exporter::CommandLine::Action::help: return write_all(1, exporter::help_text()) ? 0 : fail("write error");
         case exporter::CommandLine::Action::version:
             return write_all(1, exporter::version_text()) ? 0 : fail("write error");
         case exporter::CommandLine::Action::usage_error:
-            write_all(2, "pursexport: " + command.error +
-                             "\nTry 'pursexport --help' for more information.\n");
+            write_all(2, "pursexport: " + command.error + "\nTry 'pursexport --help' for more information.\n");
             return 2;
-        case exporter::CommandLine::Action::run:
-            break;
+        case exporter::CommandLine::Action::run: break;
     }
 
     exporter::Options options = command.options;

@@ -24,10 +24,18 @@ constexpr std::string_view kProgram = "pursexport";
 
 // The values getopt_long gives for the options without a short form.
 enum : int {
-    kFormat = 256, kYear, kWrapYear, kAccountPrefix, kCashAccount, kDeclare, kSort, kGuardFormulas,
+    kFormat = 256,
+    kYear,
+    kWrapYear,
+    kAccountPrefix,
+    kCashAccount,
+    kDeclare,
+    kSort,
+    kGuardFormulas,
     kSkipBad,
 };
 
+// clang-format off
 constexpr char kShortOptions[] = "-:f:o:hV";  // "-": operands come in order, as value 1
 
 const ::option kLongOptions[] = {
@@ -46,6 +54,7 @@ const ::option kLongOptions[] = {
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
+// clang-format on
 
 std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
 
@@ -76,8 +85,8 @@ std::string getopt_error(int result, int optopt_value, std::string_view arg) {
     }
     if (optopt_value != 0) return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt_value)));
     // An unknown or ambiguous long option: getopt_long says which only on standard error.
-    const std::string_view name = arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos
-                                                                                        : arg.find('=') - 2);
+    const std::string_view name =
+        arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
     std::string candidates;
     for (const ::option* o = kLongOptions; o->name != nullptr; ++o)
         if (std::string_view(o->name).substr(0, name.size()) == name) candidates += " '--" + std::string(o->name) + "'";
@@ -112,36 +121,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (result == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         switch (result) {
-            case 1:
-                add_file(value);
-                break;
-            case 'f':
-                add_file(value);
-                break;
-            case 'o':
-                c.options.output = value;
-                break;
-            case 'h':
-                c.action = CommandLine::Action::help;
-                return c;
-            case 'V':
-                c.action = CommandLine::Action::version;
-                return c;
-            case kSkipBad:
-                c.options.skip_bad = true;
-                break;
-            case kDeclare:
-                c.options.declare = true;
-                break;
-            case kSort:
-                c.options.sort = true;
-                break;
-            case kWrapYear:
-                c.options.wrap_year = true;
-                break;
-            case kGuardFormulas:
-                c.options.guard_formulas = true;
-                break;
+            case 1: add_file(value); break;
+            case 'f': add_file(value); break;
+            case 'o': c.options.output = value; break;
+            case 'h': c.action = CommandLine::Action::help; return c;
+            case 'V': c.action = CommandLine::Action::version; return c;
+            case kSkipBad: c.options.skip_bad = true; break;
+            case kDeclare: c.options.declare = true; break;
+            case kSort: c.options.sort = true; break;
+            case kWrapYear: c.options.wrap_year = true; break;
+            case kGuardFormulas: c.options.guard_formulas = true; break;
             case kFormat:
                 if (value == "csv") {
                     c.options.format = Format::csv;
@@ -206,6 +195,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
+    // clang-format off
     return "Usage: pursexport [OPTION]... [FILE]...\n"
            "Write the transactions of purslog expense files, one after the other, in a form\n"
            "that accounting programs import. FILE is purslog.dat in the current directory\n"
@@ -251,14 +241,17 @@ std::string help_text() {
            "Exit status: 0 when exported, 1 when a file cannot be read or has lines\n"
            "that are not transactions (nothing is written then), 2 for a wrong command\n"
            "line.\n";
+    // clang-format on
 }
 
 std::string version_text() {
+    // clang-format off
     return "pursexport (purslog) " PURSEXPORT_VERSION "\n"
            "Copyright (c) 2026 the purslog developers\n"
            "License MIT: <https://opensource.org/licenses/MIT>.\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
+    // clang-format on
 }
 
 std::string display_name(const std::string& file) { return file == "-" ? "(standard input)" : file; }
@@ -315,7 +308,8 @@ bool Spool::copy_to(int fd) {
         off_t at = 0;
         // sendfile where the kernel takes fd as its target, else blocks through memory.
         while (static_cast<std::uint64_t>(at) < spilled_) {
-            const ssize_t n = ::sendfile(fd, file_, &at, static_cast<std::size_t>(spilled_ - static_cast<std::uint64_t>(at)));
+            const ssize_t n =
+                ::sendfile(fd, file_, &at, static_cast<std::size_t>(spilled_ - static_cast<std::uint64_t>(at)));
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) continue;
             if (n == 0) {
@@ -347,7 +341,8 @@ constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 }  // namespace
 
 struct Export::State {
-    State(const Options& o, Spool& s, Say say_line) : options(o), out(s), say_line(std::move(say_line)), writer(write_options(o)) {}
+    State(const Options& o, Spool& s, Say say_line)
+        : options(o), out(s), say_line(std::move(say_line)), writer(write_options(o)) {}
 
     static WriteOptions write_options(const Options& o) {
         WriteOptions w;
@@ -378,7 +373,8 @@ struct Export::State {
         if (r.year != checked.year || r.month != checked.month || r.day != checked.day) {
             checked = {r.year, r.month, r.day};
             char text[kIsoDateRoom];
-            checked_after_today = std::string_view(text, static_cast<std::size_t>(put_iso_date(text, r) - text)) > options.today;
+            checked_after_today =
+                std::string_view(text, static_cast<std::size_t>(put_iso_date(text, r) - text)) > options.today;
         }
         return checked_after_today;
     }
@@ -391,11 +387,12 @@ struct Export::State {
     bool failed = false;
     struct {
         int year = 0, month = 0, day = 0;  // no record's: months start at 1
-    } checked;  // the date that after_today() last worked out
+    } checked;                             // the date that after_today() last worked out
     bool checked_after_today = false;
 };
 
-Export::Export(const Options& options, Spool& out, Say say) : state_(std::make_unique<State>(options, out, std::move(say))) {
+Export::Export(const Options& options, Spool& out, Say say)
+    : state_(std::make_unique<State>(options, out, std::move(say))) {
     state_->writer.start(out.text());
 }
 
@@ -424,7 +421,8 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
         if (!cut && ledger::blank_line(line)) continue;
         if (!year) {
             s.say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
-                                 std::string(in.first_line()) + "\"") + "; give one with --year");
+                                 std::string(in.first_line()) + "\"") +
+                             "; give one with --year");
             s.failed = true;
             return false;
         }
@@ -441,8 +439,8 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
             if (options.wrap_year) {
                 ++*year;
                 is_record = ledger::parse_record(line, *year, record, reason, warning);
-                s.say(at(in.line_number()), "warning: " + step + "; this and later records are dated in " +
-                                                std::to_string(*year));
+                s.say(at(in.line_number()),
+                      "warning: " + step + "; this and later records are dated in " + std::to_string(*year));
             } else {
                 s.say(at(in.line_number()), "warning: " + step + "; this and later records are dated in " +
                                                 std::to_string(*year) + " all the same (--wrap-year dates them in " +

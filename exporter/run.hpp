@@ -30,8 +30,8 @@ struct Options {
     bool wrap_year = false;  // a month before the one of the record above starts the next year
     bool skip_bad = false;
     std::vector<std::string> files = {"purslog.dat"};  // "-" is standard input
-    std::string output;  // empty or "-": standard output
-    std::string today;   // "2026-01-05"; empty: no check for records dated after it
+    std::string output;                                // empty or "-": standard output
+    std::string today;                                 // "2026-01-05"; empty: no check for records dated after it
 };
 
 struct CommandLine {

@@ -126,8 +126,8 @@ private:
         buffer_.erase(0, pos_);
         pos_ = 0;
         while (buffer_.size() < n && at_ < end_) {
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<std::uint64_t>(std::max(kReadBlock, n - buffer_.size()), end_ - at_));
+            const std::size_t want =
+                static_cast<std::size_t>(std::min<std::uint64_t>(std::max(kReadBlock, n - buffer_.size()), end_ - at_));
             const std::size_t had = buffer_.size();
             buffer_.resize(had + want);
             const ssize_t got = ::pread(fd_, buffer_.data() + had, want, static_cast<off_t>(at_));
@@ -220,7 +220,8 @@ bool RecordSorter::drain(const std::function<bool(const ledger::Record&)>& each)
     ledger::Record r;
     if (runs_.empty()) {
         // Everything fitted in memory.
-        std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
         for (const Entry& e : entries_) {
             unpack(std::string_view(batch_).substr(e.offset), r);
             if (!each(r)) break;
@@ -234,8 +235,9 @@ bool RecordSorter::drain(const std::function<bool(const ledger::Record&)>& each)
     while (runs_.size() > fan_in_) {
         std::vector<Run> longer;
         for (std::size_t first = 0; first < runs_.size(); first += fan_in_) {
-            const std::vector<Run> group(runs_.begin() + static_cast<std::ptrdiff_t>(first),
-                                         runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fan_in_, runs_.size())));
+            const std::vector<Run> group(
+                runs_.begin() + static_cast<std::ptrdiff_t>(first),
+                runs_.begin() + static_cast<std::ptrdiff_t>(std::min(first + fan_in_, runs_.size())));
             const std::uint64_t begin = file_size_;
             std::string out;
             bool written = true;

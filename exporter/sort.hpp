@@ -42,7 +42,7 @@ private:
     bool merge(const std::vector<Run>& runs, const std::function<bool(std::string_view)>& each);
 
     std::size_t limit_, fan_in_;
-    std::string batch_;          // packed records
+    std::string batch_;           // packed records
     std::vector<Entry> entries_;  // one per record in batch_
     std::vector<Run> runs_;
     int file_ = -1;

@@ -148,8 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     if (!model_lookup(before, letter, record[2])) {
         std::string again(1, record[2]);
         recorder::expand_abbreviation(letter, again, path);
-        FUZZ_CHECK(again == text.substr(0, ledger::kKeptText), "a new code gives " + fuzz::show(again) + ", defined as " +
-                                                                   fuzz::show(text) + " in " + fuzz::show(before));
+        FUZZ_CHECK(
+            again == text.substr(0, ledger::kKeptText),
+            "a new code gives " + fuzz::show(again) + ", defined as " + fuzz::show(text) + " in " + fuzz::show(before));
     }
     return 0;
 }

@@ -57,9 +57,8 @@ void check_days_back(std::string_view answer, int y, unsigned m, unsigned d, con
     const unsigned wd = static_cast<unsigned>(want.day());
     const std::string day = "  " + std::string(wd < 10 ? " " : "") + std::to_string(wd);
     const std::string month = " " + recorder::month_name(static_cast<int>(static_cast<unsigned>(want.month())));
-    FUZZ_CHECK(t.month == month && t.day == day, "answer " + fuzz::show(answer) + " today " + today + ": " +
-                                                     shown(t) + ", want " + fuzz::show(month) + " " +
-                                                     fuzz::show(day));
+    FUZZ_CHECK(t.month == month && t.day == day, "answer " + fuzz::show(answer) + " today " + today + ": " + shown(t) +
+                                                     ", want " + fuzz::show(month) + " " + fuzz::show(day));
 }
 
 void check_dates(int mode, std::string_view rest) {
@@ -78,7 +77,8 @@ void check_dates(int mode, std::string_view rest) {
     if (rest.size() < 4) return;
     const int y = 1 + ((static_cast<unsigned char>(rest[0]) << 8) | static_cast<unsigned char>(rest[1])) % 9999;
     const unsigned m = 1 + static_cast<unsigned char>(rest[2]) % 12;
-    const unsigned last = static_cast<unsigned>(chr::year_month_day_last{chr::year{y} / chr::month{m} / chr::last}.day());
+    const unsigned last =
+        static_cast<unsigned>(chr::year_month_day_last{chr::year{y} / chr::month{m} / chr::last}.day());
     const unsigned d = 1 + static_cast<unsigned char>(rest[3]) % last;
     char today[16];
     std::snprintf(today, sizeof today, "%02u-%02u-%04d", m, d, y);

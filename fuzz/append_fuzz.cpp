@@ -43,7 +43,8 @@ void check_append(const std::string& path, const std::string& before, const ledg
     std::uint64_t hidden_before = 0;
     const std::vector<std::string> lines_before = fuzz::dos_lines(before, &hidden_before);
     std::vector<std::string> records_before;
-    if (lines_before.size() > kHeaderLines) records_before.assign(lines_before.begin() + kHeaderLines, lines_before.end());
+    if (lines_before.size() > kHeaderLines)
+        records_before.assign(lines_before.begin() + kHeaderLines, lines_before.end());
 
     const ledger::IoResult r = ledger::append_record(path, fields, kToday);
     FUZZ_CHECK(r.ok(), what + ": failed: " + r.message());

@@ -44,17 +44,17 @@ void check(ledger::DosInput& in, const Model& m, std::size_t keep, const char* s
         FUZZ_CHECK(line == want, where + " gave " + fuzz::show(line.substr(0, 200)) + ", want " +
                                      fuzz::show(std::string_view(want).substr(0, 200)));
         FUZZ_CHECK(reader.line_number() == n + 1, where + ": numbered " + std::to_string(reader.line_number()));
-        FUZZ_CHECK(reader.line_length() == m.lines[n].size(),
-                   where + ": length " + std::to_string(reader.line_length()) + ", want " +
-                       std::to_string(m.lines[n].size()));
+        FUZZ_CHECK(
+            reader.line_length() == m.lines[n].size(),
+            where + ": length " + std::to_string(reader.line_length()) + ", want " + std::to_string(m.lines[n].size()));
     }
     FUZZ_CHECK(!reader.next(line), std::string(source) + ": a line after the model's last: " + fuzz::show(line));
     FUZZ_CHECK(!reader.next(line), std::string(source) + ": a line after the end");
-    FUZZ_CHECK(in.data_offset() == m.data, std::string(source) + ": data ends at " +
-                                               std::to_string(in.data_offset()) + ", want " + std::to_string(m.data));
-    FUZZ_CHECK(reader.hidden_from_line() == m.hidden_from,
-               std::string(source) + ": hidden from line " + std::to_string(reader.hidden_from_line()) + ", want " +
-                   std::to_string(m.hidden_from));
+    FUZZ_CHECK(in.data_offset() == m.data, std::string(source) + ": data ends at " + std::to_string(in.data_offset()) +
+                                               ", want " + std::to_string(m.data));
+    FUZZ_CHECK(reader.hidden_from_line() == m.hidden_from, std::string(source) + ": hidden from line " +
+                                                               std::to_string(reader.hidden_from_line()) + ", want " +
+                                                               std::to_string(m.hidden_from));
 }
 
 }  // namespace

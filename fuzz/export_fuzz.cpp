@@ -46,7 +46,8 @@ void check_messages(const std::string& messages) {
     while (start < messages.size()) {
         const std::size_t end = messages.find('\n', start);
         FUZZ_CHECK(end != std::string::npos, "a message without its line end: " + fuzz::show(messages.substr(start)));
-        FUZZ_CHECK(messages.compare(start, 12, "pursexport: ") == 0, "a message " + fuzz::show(messages.substr(start, end - start)));
+        FUZZ_CHECK(messages.compare(start, 12, "pursexport: ") == 0,
+                   "a message " + fuzz::show(messages.substr(start, end - start)));
         start = end + 1;
     }
 }
@@ -62,7 +63,9 @@ exporter::Outcome from_file(const std::string& data, const exporter::Options& op
     {
         ledger::LedgerReader in(fd, exporter::kLongestLine);
         exporter::Spool spool(64);
-        outcome.status = exporter::export_ledger(in, options, spool, [&](const std::string& m) { outcome.messages += m; });
+        exporter::Export run(options, spool, [&](const std::string& m) { outcome.messages += m; });
+        run.add(in, "purslog.dat");
+        outcome.status = run.finish();
         if (outcome.status == 0) {
             const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             FUZZ_CHECK(out >= 0 && spool.copy_to(out), "the spool cannot be written out");
@@ -134,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         data = kHeader + middle + "\r\n" + ledger::record_line(fields);
     }
 
-    const exporter::Outcome outcome = exporter::run_export(data, options);
+    const exporter::Outcome outcome = exporter::run_export({{"purslog.dat", data}}, options);
     FUZZ_CHECK(outcome.status == 0 || outcome.status == 1, "status " + std::to_string(outcome.status));
     if (outcome.status != 0) FUZZ_CHECK(outcome.output.empty(), "a failed run gave output");
     check_messages(outcome.messages);
@@ -147,20 +150,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
 
     if (build) {
         FUZZ_CHECK(outcome.status == 0, "a ledger ending in a record failed: " + fuzz::show(outcome.messages));
-        std::string last;
-        if (options.format == exporter::Format::csv) {
-            exporter::append_csv_row(last, want);
-        } else {
-            exporter::append_journal_entry(last, want, options.account_prefix, false);
-        }
-        std::string only;
-        if (options.format == exporter::Format::journal) {
-            exporter::append_journal_entry(only, want, options.account_prefix, true);
-        }
+        // The record as the writer gives it after another one, and as the only one.
+        exporter::WriteOptions write;
+        write.format = options.format;
+        write.account_prefix = options.account_prefix;
+        exporter::Writer alone(write);
+        const std::string only = alone.entry(want);
+        exporter::Writer after(write);
+        after.entry(want);
+        const std::string last = after.entry(want);
         const bool ends = outcome.output.size() >= last.size() &&
                           outcome.output.compare(outcome.output.size() - last.size(), last.size(), last) == 0;
-        FUZZ_CHECK(ends || outcome.output == only, "the record's " + fuzz::show(last) + " is not at the end of " +
-                                                       fuzz::show(outcome.output.substr(outcome.output.size() > 400 ? outcome.output.size() - 400 : 0)));
+        FUZZ_CHECK(
+            ends || outcome.output == only,
+            "the record's " + fuzz::show(last) + " is not at the end of " +
+                fuzz::show(outcome.output.substr(outcome.output.size() > 400 ? outcome.output.size() - 400 : 0)));
     }
     return 0;
 }

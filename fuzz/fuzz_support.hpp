@@ -134,7 +134,7 @@ inline std::vector<std::string> other_files(const std::string& dir, const std::s
 }  // namespace fuzz
 
 // FUZZ_CHECK(condition, detail): detail is a std::string built only when the check fails.
-#define FUZZ_CHECK(cond, detail)                                           \
-    do {                                                                   \
-        if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, #cond, (detail));    \
+#define FUZZ_CHECK(cond, detail)                                        \
+    do {                                                                \
+        if (!(cond)) ::fuzz::fail(__FILE__, __LINE__, #cond, (detail)); \
     } while (0)

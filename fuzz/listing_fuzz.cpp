@@ -46,9 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         fuzz::fail(__FILE__, __LINE__, "listing asked for more keys than it has prompts",
                    std::to_string(records.size()) + " record lines, " + std::to_string(prompts) + " prompts");
     }
-    FUZZ_CHECK(keys.keys_left() == 0, std::to_string(keys.keys_left()) + " keys left of " +
-                                          std::to_string(prompts) + " for " + std::to_string(records.size()) +
-                                          " record lines");
+    FUZZ_CHECK(keys.keys_left() == 0, std::to_string(keys.keys_left()) + " keys left of " + std::to_string(prompts) +
+                                          " for " + std::to_string(records.size()) + " record lines");
 
     // The screen of the last prompt: its prompt, and the last page's lines from row 4 on,
     // each as far as it reaches on its own row.

@@ -69,20 +69,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     if (mode != 1) FUZZ_CHECK(left.empty(), "left " + (left.empty() ? std::string() : left.front()));
 
     // The ledger is six lines now: the next record is the first record line.
-    const ledger::RecordFields fields{" Mar", "   5", "          47.50", ledger::text_field("Postmaster", 27),
-                                      ledger::text_field("stamps", 15), ledger::text_field("office", 15)};
+    const ledger::RecordFields fields{" Mar",
+                                      "   5",
+                                      "          47.50",
+                                      ledger::text_field("Postmaster", 27),
+                                      ledger::text_field("stamps", 15),
+                                      ledger::text_field("office", 15)};
     FUZZ_CHECK(ledger::append_record(path, fields, today).ok(), "the append after the new year failed");
     ledger::LedgerReader reader(path, 4096);
     std::string_view line;
-    FUZZ_CHECK(reader.next(line) && reader.line_number() == 7 && std::string(line) + "\r\n" == ledger::record_line(fields),
-               "the record after the new year is not line 7");
+    FUZZ_CHECK(
+        reader.next(line) && reader.line_number() == 7 && std::string(line) + "\r\n" == ledger::record_line(fields),
+        "the record after the new year is not line 7");
     FUZZ_CHECK(!reader.next(line), "more than one record after the new year");
 
     // The next new year gives the same six lines again.
     const ledger::NewYearResult second = ledger::start_new_year(path, today);
     FUZZ_CHECK(second.ok(), "the second new year failed");
     if (!second.archive.empty()) fuzz::remove_file(second.archive);
-    FUZZ_CHECK(fuzz::read_file(path) == want, "the second new year gave " + fuzz::show(fuzz::read_file(path).substr(0, 300)));
+    FUZZ_CHECK(fuzz::read_file(path) == want,
+               "the second new year gave " + fuzz::show(fuzz::read_file(path).substr(0, 300)));
     left = fuzz::other_files(fuzz::scratch_dir(), "purslog.dat");
     FUZZ_CHECK(left.empty(), "left after the second new year: " + (left.empty() ? std::string() : left.front()));
     return 0;

@@ -46,8 +46,10 @@ std::string quote_left_open(DosInput& in) {
         const char* const end = p + w.size();
         while (p < end) {
             if (at == At::start) {
-                if (*p == '"') at = At::quoted;
-                else if (*p != ' ' && !ends_record(*p)) at = At::unquoted;
+                if (*p == '"')
+                    at = At::quoted;
+                else if (*p != ' ' && !ends_record(*p))
+                    at = At::unquoted;
                 ++p;
             } else if (at == At::quoted) {
                 p = closing_quote(p, end);
@@ -142,8 +144,7 @@ bool RecordMatch::feed(std::string_view piece) {
                 state_ = State::done;
                 return true;
             }
-            case State::done:
-                return true;
+            case State::done: return true;
         }
     }
     return state_ == State::done;

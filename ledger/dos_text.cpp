@@ -264,8 +264,7 @@ IoResult open_for_reading(const std::string& path, Fd& fd) {
     return {};  // missing, unreadable or a directory: read as empty
 }
 
-IoResult open_locked(const std::string& path, int flags, const KeepWaiting& keep_waiting, Fd& fd,
-                     struct stat& st) {
+IoResult open_locked(const std::string& path, int flags, const KeepWaiting& keep_waiting, Fd& fd, struct stat& st) {
     if (IoResult r = check_links(path); !r.ok()) return r;
     for (int attempt = 0; attempt < kMaxReopens; ++attempt) {
         Fd f;
@@ -512,8 +511,8 @@ IoResult append_text(const std::string& path, std::string_view text, const Appen
     // a failure can put them back.
     const std::uint64_t end = at + bytes.size();
     std::string over(static_cast<std::size_t>(size - at), '\0');
-    if (!over.empty() && ::pread(fd.get(), over.data(), over.size(), static_cast<off_t>(at)) !=
-                             static_cast<ssize_t>(over.size())) {
+    if (!over.empty() &&
+        ::pread(fd.get(), over.data(), over.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(over.size())) {
         return errno_result();
     }
     if (!write_all_at(fd.get(), bytes, at) || (end < size && ::ftruncate(fd.get(), static_cast<off_t>(end)) != 0) ||

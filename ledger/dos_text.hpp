@@ -120,8 +120,8 @@ private:
     std::size_t keep_;
     std::string held_;
     std::uint64_t lines_ = 0, length_ = 0;
-    bool skip_lf_ = false;      // the last piece ended at CR: an LF next belongs to it
-    bool in_line_ = false;      // pieces of an unfinished line were handed out
+    bool skip_lf_ = false;       // the last piece ended at CR: an LF next belongs to it
+    bool in_line_ = false;       // pieces of an unfinished line were handed out
     bool last_unended_ = false;  // the last line ended with the data, not a line end
 };
 
@@ -141,8 +141,7 @@ IoResult open_for_reading(const std::string& path, Fd& fd);
 // is busy; none gives up at once), and, once locked, the file checked to be still the one
 // at the path (a new year may have renamed another into place), else opened again.
 // st gets the file's status.
-IoResult open_locked(const std::string& path, int flags, const KeepWaiting& keep_waiting, Fd& fd,
-                     struct stat& st);
+IoResult open_locked(const std::string& path, int flags, const KeepWaiting& keep_waiting, Fd& fd, struct stat& st);
 
 // A new file beside a target that takes the target's place in one rename. The bytes go to
 // an unnamed file (O_TMPFILE) where the file system has them, else to "NAME.tmpXXXXXX";

@@ -86,7 +86,9 @@ IoResult keep_old_ledger(int fd, const struct stat& st, const std::string& real,
     Replacement copy;
     IoResult r = copy.create(real);
     if (r.ok()) r = copy.copy_from(fd, 0, static_cast<std::uint64_t>(st.st_size));
-    if (r.ok()) r = copy.commit_new(&st, [&](int n) { return archive_name(named, first, n); }, archive);
+    if (r.ok())
+        r = copy.commit_new(
+            &st, [&](int n) { return archive_name(named, first, n); }, archive);
     return r;
 }
 

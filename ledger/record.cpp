@@ -16,7 +16,7 @@ namespace ledger {
 
 namespace {
 
-constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;  // column 9
+constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;    // column 9
 constexpr std::size_t kAmountEnd = kAmountStart + kAmountWidth;  // just past column 23
 constexpr std::string_view kDaysAbove28 = "303232332323";
 constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
@@ -48,7 +48,8 @@ class TextBits {
 public:
     explicit TextBits(std::string_view line) : line_(line) {
         const std::size_t n = std::min(line.size(), kCovered);
-        for (std::size_t at = 0; at < n; at += 64) bits_of(line.data() + at, std::min<std::size_t>(n - at, 64), text_[at / 64], nul_[at / 64]);
+        for (std::size_t at = 0; at < n; at += 64)
+            bits_of(line.data() + at, std::min<std::size_t>(n - at, 64), text_[at / 64], nul_[at / 64]);
     }
 
     // Columns [from, from + width) of the line without the blanks and NUL bytes at either
@@ -328,8 +329,8 @@ std::string amount_value(std::string_view field, std::string* warning) {
     for (char c : shown)
         if (c != '$' && c != ',') amount += c;
     if (warning != nullptr && plain_value(field) != plain_value(amount)) {
-        *warning = "the amount " + quoted(trim(field)) + " is exported as " + amount +
-                   ", as the recorder showed it (" + shown + ")";
+        *warning = "the amount " + quoted(trim(field)) + " is exported as " + amount + ", as the recorder showed it (" +
+                   shown + ")";
     }
     return amount;
 }
@@ -361,8 +362,8 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     r.day = read_number(day_text);
     const int last_day = days_in_month(r.month, year);
     if (r.day < 1 || r.day > last_day) {
-        return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " +
-                    std::to_string(year) + ", which has " + std::to_string(last_day) + " days");
+        return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " + std::to_string(year) +
+                    ", which has " + std::to_string(last_day) + " days");
     }
 
     // An amount of more than 15 characters runs on to the blank that opens the person field.

@@ -7,6 +7,7 @@ namespace manual {
 
 namespace {
 
+// clang-format off
 constexpr std::array<std::string_view, kGuideLineCount> kLines = {
     // The menu block: 12 lines of 28 characters.
     "                            ",
@@ -272,9 +273,11 @@ constexpr std::array<std::string_view, kGuideLineCount> kLines = {
     "typed reaches the file.  Wishes and corrections to this guide    ",
     "are welcome on the same tracker.                                 ",
 };
+// clang-format on
 
 // Where each section's heading stands in kLines (from 1) and its line count, heading
 // included.
+// clang-format off
 constexpr std::array<Section, kSectionCount> kSections = {{
     {13, 35},  // 0. Introduction
     {48, 32},  // 1. Response To Questions
@@ -287,6 +290,7 @@ constexpr std::array<Section, kSectionCount> kSections = {{
     {203, 12},  // 8. New Year
     {215, 38},  // 9. Terms And Support
 }};
+// clang-format on
 
 }  // namespace
 

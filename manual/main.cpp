@@ -5,6 +5,7 @@
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "Usage: purshelp\n"
     "Show the user guide of purslog, the cash expense recorder, in ten sections:\n"
@@ -14,6 +15,7 @@ constexpr const char* kUsage =
     "  purshelp --version     output version information and exit\n"
     "\n"
     "Any other arguments are ignored. See man purshelp.\n";
+// clang-format on
 
 }  // namespace
 

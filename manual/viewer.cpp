@@ -11,7 +11,7 @@ namespace manual {
 
 namespace {
 
-constexpr int kFrameWidth = 77;     // box width, and the width of every centring
+constexpr int kFrameWidth = 77;      // box width, and the width of every centring
 constexpr int kFullPageBottom = 22;  // frame bottom row of a full page
 constexpr int kPanelColumn = 7;
 // Page 1 holds the title, the heading frame and kFirstPageLines text lines under the
@@ -30,18 +30,18 @@ constexpr std::string_view kNotice = "Copyright (c) 2026 the purslog developers 
 constexpr std::string_view kContinued = " - continued";
 
 // The menu screen.
-constexpr sk::Colours kMenuTitle{15, 0, 14, 4};   // row 3, the title band
-constexpr sk::Colours kMenuCredit{7, 0, 10, 0};   // row 5
-constexpr sk::Colours kMenuNotice{7, 0, 13, 0};   // row 6
-constexpr sk::Colours kMenuLines{0, 7, 15, 3};    // rows 9 to 20
+constexpr sk::Colours kMenuTitle{15, 0, 14, 4};  // row 3, the title band
+constexpr sk::Colours kMenuCredit{7, 0, 10, 0};  // row 5
+constexpr sk::Colours kMenuNotice{7, 0, 13, 0};  // row 6
+constexpr sk::Colours kMenuLines{0, 7, 15, 3};   // rows 9 to 20
 constexpr sk::Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
 constexpr sk::Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
-constexpr sk::Colours kMenuEcho{7, 0, 14, 0};     // the key, over row 24, column 7
+constexpr sk::Colours kMenuEcho{7, 0, 14, 0};  // the key, over row 24, column 7
 
 // A section page.
-constexpr sk::Colours kPageTitle{15, 0, 14, 4};   // row 3 of page 1
+constexpr sk::Colours kPageTitle{15, 0, 14, 4};  // row 3 of page 1
 constexpr sk::Colours kHeadingFrame{15, 0, 12, 0};
-constexpr sk::Colours kPanel{0, 7, 15, 3};        // the text panel from column 7
+constexpr sk::Colours kPanel{0, 7, 15, 3};  // the text panel from column 7
 constexpr sk::Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
 
 // The end of a section: rows P and P + 1, four rows below the last text line.
@@ -49,7 +49,7 @@ constexpr sk::Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15
 constexpr sk::Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
 constexpr sk::Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
 constexpr sk::Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
-constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};   // the key, at row P + 1, column 74
+constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};  // the key, at row P + 1, column 74
 constexpr int kChoiceEchoColumn = 74;
 
 // Pages a section of text_lines lines is counted as: one when they leave room on page 1,
@@ -72,7 +72,7 @@ enum class After { menu, exit };
 // The end-of-section choice: what each key leads to.
 enum class Choice { repeat, next_section, menu, quit };
 constexpr sk::key::Choice<Choice> kChoiceKeys[] = {
-    {'R', Choice::repeat}, {'r', Choice::repeat}, {'N', Choice::next_section}, {'n', Choice::next_section},
+    {'R', Choice::repeat}, {'r', Choice::repeat}, {'N', Choice::next_section},    {'n', Choice::next_section},
     {'M', Choice::menu},   {'m', Choice::menu},   {sk::key::kEnter, Choice::menu}};
 
 // Every extended key leads to the menu too; any other key ends the program.

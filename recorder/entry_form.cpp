@@ -19,13 +19,13 @@ namespace {
 
 // The form's colours (mono fg, mono bg / colour fg, colour bg), each named once, and its
 // fixed texts (sk::Text: text, row, column, colour choice).
-constexpr sk::Colours kTitle{0, 7, 14, 4};        // row 3, centred over the frame
-constexpr sk::Colours kQuestion{15, 0, 15, 2};    // the five questions
-constexpr sk::Colours kInputMark{7, 0, 4, 0};     // at the answer column of a question's row
-constexpr sk::Colours kHeading{7, 0, 15, 0};      // the result's headings and their rules
-constexpr sk::Colours kRecordLine{7, 0, 12, 0};   // the result: the record as it will be stored
+constexpr sk::Colours kTitle{0, 7, 14, 4};       // row 3, centred over the frame
+constexpr sk::Colours kQuestion{15, 0, 15, 2};   // the five questions
+constexpr sk::Colours kInputMark{7, 0, 4, 0};    // at the answer column of a question's row
+constexpr sk::Colours kHeading{7, 0, 15, 0};     // the result's headings and their rules
+constexpr sk::Colours kRecordLine{7, 0, 12, 0};  // the result: the record as it will be stored
 constexpr sk::Colours kDialogQuestion{23, 0, 15, 5};
-constexpr sk::Colours kBlank{7, 0, 7, 0};         // what a cleared part of the form is left as
+constexpr sk::Colours kBlank{7, 0, 7, 0};  // what a cleared part of the form is left as
 
 constexpr int kTitleRow = 3;
 constexpr int kHeadingRow = 18;
@@ -40,6 +40,7 @@ struct Question {
     int max_length;
 };
 
+// clang-format off
 constexpr Question kQuestions[5] = {
     {{"  1.  Date was?         ", 6, 10, kQuestion}, 12},
     {{"  2.  Amount was?       ", 8, 10, kQuestion}, 14},
@@ -47,18 +48,19 @@ constexpr Question kQuestions[5] = {
     {{"  4.  Item was?         ", 12, 10, kQuestion}, 12},
     {{"  5.  Category was?     ", 14, 10, kQuestion}, 12},
 };
+// clang-format on
 constexpr int kAnswerColumn = 36;
 
+// clang-format off
 constexpr sk::Text kHeadings[] = {
     {"Month Day        Amount", kHeadingRow, 1, kHeading},
     {"Person Paid", kHeadingRow, 27, kHeading},
     {"Item", kHeadingRow, 54, kHeading},
     {"Category", kHeadingRow, 69, kHeading},
 };
+// clang-format on
 // The rules under the headings: their lengths and columns.
-constexpr struct {
-    int length, column;
-} kRules[] = {{5, 1}, {3, 7}, {6, 18}, {11, 27}, {4, 54}, {8, 69}};
+constexpr struct { int length, column; } kRules[] = {{5, 1}, {3, 7}, {6, 18}, {11, 27}, {4, 54}, {8, 69}};
 
 // The dialogs: a question (the redo dialog has none) and two choices, each a key over the
 // other key that does the same.
@@ -90,12 +92,14 @@ bool ends_run_at_amount(FieldEnd end) {
 
 // The dialogs' keys; any other key ends the run.
 enum class Accept { save, redo_or_quit, end_run };
+// clang-format off
 constexpr sk::key::Choice<Accept> kAcceptKeys[] = {
     {' ', Accept::save},          {'C', Accept::save},          {'Y', Accept::save},
     {'a', Accept::save},          {'y', Accept::save},          {sk::key::kEnter, Accept::redo_or_quit},
     {'N', Accept::redo_or_quit},  {'R', Accept::redo_or_quit},  {'n', Accept::redo_or_quit},
     {'r', Accept::redo_or_quit},
 };
+// clang-format on
 enum class Next { again, end_run };
 constexpr sk::key::Choice<Next> kAnotherKeys[] = {{' ', Next::again}, {'Y', Next::again}, {'y', Next::again}};
 constexpr sk::key::Choice<Next> kRedoKeys[] = {{' ', Next::again}, {'R', Next::again}, {'r', Next::again}};
@@ -155,8 +159,8 @@ Form::Answers Form::ask() {
         draw(question.line);
         draw({"\xDB", question.line.row, kAnswerColumn, kInputMark});
         std::string& answer = answers_[q];
-        const FieldEnd end = edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn,
-                                        question.max_length);
+        const FieldEnd end =
+            edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn, question.max_length);
         if (end == FieldEnd::escape) return Answers::restart;
         // What is stored must be what is shown: no byte that would break the file's lines.
         answer = ledger::file_safe(answer);
@@ -238,14 +242,15 @@ void Form::run(const std::string& notice) {
         ledger::RecordFields fields = build_fields(display_amount);
         show_result(fields, display_amount);
 
-        const Accept accept = sk::key::answer_to(dialog(&kAcceptQuestion, kYesKey, kNoKey), kAcceptKeys, Accept::end_run);
+        const Accept accept =
+            sk::key::answer_to(dialog(&kAcceptQuestion, kYesKey, kNoKey), kAcceptKeys, Accept::end_run);
         Next next;
         if (accept == Accept::save) {
             clear_dialog();
             LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
                           "Transaction NOT SAVED in " + settings_.expense_file);
-            ledger::IoResult r = ledger::append_record(settings_.expense_file, fields, console_.today(),
-                                                       wait.keep_waiting());
+            ledger::IoResult r =
+                ledger::append_record(settings_.expense_file, fields, console_.today(), wait.keep_waiting());
             wait.done();
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file, r.message()));

@@ -23,8 +23,14 @@ constexpr int kLastColumn = 79;
 class Entry {
 public:
     Entry(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length)
-        : console_(console), flag_(colour_flag), answer_(answer), row_(row), column_(column),
-          max_length_(max_length), cursor_(column + 1), notice_row_(row < sk::kRows ? row + 1 : row - 1) {
+        : console_(console),
+          flag_(colour_flag),
+          answer_(answer),
+          row_(row),
+          column_(column),
+          max_length_(max_length),
+          cursor_(column + 1),
+          notice_row_(row < sk::kRows ? row + 1 : row - 1) {
         console_.place_cursor(row_, cursor_);
         write(block_, cursor_, kStartBlock);
         answer_.clear();

@@ -11,8 +11,8 @@ namespace recorder {
 
 // How an entry ended.
 enum class FieldEnd {
-    right_edge,                  // the cursor passed column 79, no Backspace pressed
-    enter,                       // Enter, or any key after the keystroke limit
+    right_edge,  // the cursor passed column 79, no Backspace pressed
+    enter,       // Enter, or any key after the keystroke limit
     escape,
     extended_key,                // arrows, function keys and the other negative codes
     right_edge_after_backspace,  // the cursor passed column 79 after a Backspace

@@ -25,16 +25,16 @@ constexpr sk::Colours kHeading{7, 0, 10, 0};     // the headings and their rules
 constexpr sk::Colours kRecordLine{7, 0, 15, 0};  // at column 1 of rows 4 to 23
 constexpr sk::Text kPrompt{"  Press any key to continue  ", 24, 26, {7, 0, 15, 5}};
 
+// clang-format off
 constexpr sk::Text kHeadings[] = {
     {"Month Day       Amount", 2, 1, kHeading},
     {"Person Paid", 2, 26, kHeading},
     {"Item", 2, 51, kHeading},
     {"Category", 2, 66, kHeading},
 };
+// clang-format on
 // The rules under the headings, on row 3: their lengths and columns.
-constexpr struct {
-    int length, column;
-} kRules[] = {{5, 1}, {3, 7}, {6, 17}, {11, 26}, {4, 51}, {8, 66}};
+constexpr struct { int length, column; } kRules[] = {{5, 1}, {3, 7}, {6, 17}, {11, 26}, {4, 51}, {8, 66}};
 
 // The page header: the title with the year of today, the headings and their rules.
 void draw_header(sk::Console& console, int flag, const std::string& year) {
@@ -55,8 +55,7 @@ void wait_at_prompt(sk::Console& console, int flag) {
 
 class Pages {
 public:
-    Pages(sk::Console& console, int flag)
-        : console_(console), flag_(flag), year_(sk::right(console.today(), 4)) {}
+    Pages(sk::Console& console, int flag) : console_(console), flag_(flag), year_(sk::right(console.today(), 4)) {}
 
     // One line at the next row, a new page first when the last one is full.
     void add(std::string_view text, int attribute) {

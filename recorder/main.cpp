@@ -8,6 +8,7 @@
 
 namespace {
 
+// clang-format off
 constexpr const char* kUsage =
     "Usage: purslog [m] [NEW | WORD [-DIRECTORY/]]\n"
     "Record cash expenses in purslog.dat, a DOS text ledger in the current\n"
@@ -26,6 +27,7 @@ constexpr const char* kUsage =
     "\n"
     "The guide is purshelp; pursexport carries the ledger into CSV, hledger or\n"
     "ledger. See man purslog.\n";
+// clang-format on
 
 }  // namespace
 

@@ -16,22 +16,19 @@ void end_of_run(sk::Console& console) {
 void run(sk::Console& console, const std::string& command_tail) {
     StartUp settings = start_up(command_tail, console.adapter_test());
     switch (settings.mode) {
-        case Mode::listing:
-            list_expenses(console, settings.expense_file, settings.colour_flag);
-            break;
+        case Mode::listing: list_expenses(console, settings.expense_file, settings.colour_flag); break;
         case Mode::new_year: {
             LockWait wait(console, settings.colour_flag, settings.expense_file,
                           "New year NOT started, " + settings.expense_file + " unchanged");
-            ledger::NewYearResult r = ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
+            ledger::NewYearResult r =
+                ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
             wait.done();
             const std::string notice = new_year_failure_text(settings.expense_file, r);
             entry_mode(console, settings,
                        notice.empty() ? ledger_notice(settings.expense_file, console.today()) : notice);
             break;
         }
-        case Mode::entry:
-            entry_mode(console, settings, ledger_notice(settings.expense_file, console.today()));
-            break;
+        case Mode::entry: entry_mode(console, settings, ledger_notice(settings.expense_file, console.today())); break;
     }
     end_of_run(console);
 }

@@ -12,8 +12,8 @@ enum class Mode { entry, new_year, listing };
 struct StartUp {
     std::string expense_file = "purslog.dat";
     std::string abbreviations_file = "purslog.brf";
-    int colour_flag = 1;   // 0 monochrome palette, 1 colour
-    std::string command;   // the command string after the options were applied
+    int colour_flag = 1;  // 0 monochrome palette, 1 colour
+    std::string command;  // the command string after the options were applied
     Mode mode = Mode::entry;
 };
 

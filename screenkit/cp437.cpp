@@ -10,13 +10,16 @@ namespace sk::cp437 {
 namespace {
 
 // Glyphs of bytes 0-31; byte 0 is a blank.
+// clang-format off
 constexpr std::array<char32_t, 32> kLow = {
     U' ',    U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
     U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
     U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
     U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC',
 };
+// clang-format on
 
+// clang-format off
 constexpr char32_t kHouse = U'\u2302';  // byte 127
 
 // Glyphs of bytes 128-255.
@@ -38,8 +41,10 @@ constexpr std::array<char32_t, 128> kHigh = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+// clang-format on
 
 // Characters that look the same as a CP437 glyph but have another code point.
+// clang-format off
 constexpr std::array<std::pair<char32_t, std::uint8_t>, 8> kLookAlikes = {{
     {U'\u03BC', 230},  // Greek mu -> micro sign
     {U'\u03B2', 225},  // Greek beta -> sharp s
@@ -50,6 +55,7 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 8> kLookAlikes = {{
     {U'\u03D5', 237},  // phi symbol -> phi
     {U'\u2205', 237},  // empty set -> phi
 }};
+// clang-format on
 
 using Entry = std::pair<char32_t, std::uint8_t>;
 
@@ -68,6 +74,7 @@ const std::vector<Entry>& reverse_table() {
 }
 
 constexpr Fallback A(char c) { return Fallback{true, c}; }
+// clang-format off
 constexpr Fallback P(char c) { return Fallback{false, c}; }
 constexpr Fallback kSolid{false, ' ', true};  // the blocks: a reverse-video blank
 
@@ -77,7 +84,9 @@ constexpr std::array<Fallback, 32> kLowFallback = {
     A('+'), A(','), P('|'), P('!'), P('P'), P('S'), P('='), P('|'),
     A('-'), A('.'), A('+'), A(','), A('m'), P('-'), A('-'), A('.'),
 };
+// clang-format on
 
+// clang-format off
 constexpr std::array<Fallback, 128> kHighFallback = {
     P('C'), P('u'), P('e'), P('a'), P('a'), P('a'), P('a'), P('c'),
     P('e'), P('e'), P('e'), P('i'), P('i'), P('i'), P('A'), P('A'),
@@ -96,6 +105,7 @@ constexpr std::array<Fallback, 128> kHighFallback = {
     P('='), A('g'), A('z'), A('y'), P('('), P(')'), P('/'), P('~'),
     A('f'), P('.'), P('.'), P('v'), P('n'), P('2'), P('#'), P(' '),
 };
+// clang-format on
 
 }  // namespace
 

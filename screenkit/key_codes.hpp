@@ -17,6 +17,7 @@ struct Forms {
 
 // One row a key.                       plain  Shift   Ctrl    Alt
 // The cursor block: Shift gives the key alone.
+// clang-format off
 inline constexpr Forms kUp            {  -72,   -72,   -141,   -152};
 inline constexpr Forms kDown          {  -80,   -80,   -145,   -160};
 inline constexpr Forms kLeft          {  -75,   -75,   -115,   -155};
@@ -45,6 +46,7 @@ inline constexpr Forms kF12           { -134,  -136,   -138,   -140};
 inline constexpr Forms kTab           {    9,   -15,   -148,   -165};
 inline constexpr Forms kBackspace     {    8,     8,    127,    -14};
 inline constexpr Forms kEnter         {   13,    13,     13,    -28};
+// clang-format on
 
 // Keys without forms of their own.
 inline constexpr int kEscape = 27;
@@ -58,8 +60,8 @@ struct AltRun {
     int first;
 };
 inline constexpr AltRun kAltRuns[] = {
-    {"qwertyuiop", -16}, {"asdfghjkl", -30}, {"zxcvbnm", -44}, {"[]", -26}, {";'`", -39},
-    {"\\", -43}, {",./", -51}, {"123456789", -120}, {"0-=", -129},
+    {"qwertyuiop", -16}, {"asdfghjkl", -30}, {"zxcvbnm", -44},    {"[]", -26},   {";'`", -39},
+    {"\\", -43},         {",./", -51},       {"123456789", -120}, {"0-=", -129},
 };
 // A shifted symbol counts as its unshifted key, as Alt+Shift does on the PC.
 inline constexpr std::string_view kShiftedSymbols = "!@#$%^&*()_+{}:\"~|<>?";
@@ -76,9 +78,11 @@ constexpr int alt(char c) {
     }
     switch (c) {
         case ' ': return ' ';
-        case '\b': case '\x7f': return kBackspace.alt;
+        case '\b':
+        case '\x7f': return kBackspace.alt;
         case '\t': return kTab.alt;
-        case '\n': case '\r': return kEnter.alt;
+        case '\n':
+        case '\r': return kEnter.alt;
         default: return 0;
     }
 }

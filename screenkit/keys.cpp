@@ -25,9 +25,8 @@ int character(char32_t code_point) {
 enum Mod { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 // The function keys in order, for the sequences that number them.
-constexpr const key::Forms* kFunctionKeys[] = {&key::kF1, &key::kF2, &key::kF3, &key::kF4,
-                                               &key::kF5, &key::kF6, &key::kF7, &key::kF8,
-                                               &key::kF9, &key::kF10, &key::kF11, &key::kF12};
+constexpr const key::Forms* kFunctionKeys[] = {&key::kF1, &key::kF2, &key::kF3, &key::kF4,  &key::kF5,  &key::kF6,
+                                               &key::kF7, &key::kF8, &key::kF9, &key::kF10, &key::kF11, &key::kF12};
 
 // The code of a key with modifiers (nullptr for none: 0); Alt wins over Ctrl, Ctrl over
 // Shift, as on the PC keyboard.
@@ -50,7 +49,7 @@ int xterm_mods(long param) {
 int plain_key(unsigned char c) {
     switch (c) {
         case 0: return key::kCtrlAt;
-        case 10: return key::kEnter;      // LF from a terminal in newline mode
+        case 10: return key::kEnter;       // LF from a terminal in newline mode
         case 127: return key::kBackspace;  // the Backspace of most terminals
         default: return c;
     }
@@ -135,10 +134,12 @@ bool parse_params(std::string_view s, std::array<long, 4>& out, int& count) {
 // The key of ESC [ n ~ (and rxvt's ESC [ n ^ / $ / @); nullptr for none.
 const key::Forms* tilde_key(long n, bool rxvt, int& mods) {
     switch (n) {
-        case 1: case 7: return &key::kHome;
+        case 1:
+        case 7: return &key::kHome;
         case 2: return &key::kIns;
         case 3: return &key::kDel;
-        case 4: case 8: return &key::kEnd;
+        case 4:
+        case 8: return &key::kEnd;
         case 5: return &key::kPgUp;
         case 6: return &key::kPgDn;
         case 11: return &key::kF1;
@@ -414,15 +415,18 @@ int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool al
     const int extra = alt ? kAlt : 0;
 
     switch (final) {
-        case '~': case '^': case '$': case '@':
-            return decode_numbered(p, count, final, alt);
-        case 'u':
-            return character_key(p[0], (count >= 2 ? xterm_mods(p[1]) : 0) | extra);
-        case 'a': case 'b': case 'c': case 'd':
+        case '~':
+        case '^':
+        case '$':
+        case '@': return decode_numbered(p, count, final, alt);
+        case 'u': return character_key(p[0], (count >= 2 ? xterm_mods(p[1]) : 0) | extra);
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd':
             if (count > 1 || p[0] >= 0) return 0;
             return form(rxvt_arrow(final), kShift | extra);
-        default:
-            break;
+        default: break;
     }
     const int mods = extra | (count >= 2 ? xterm_mods(p[1]) : 0);
     if (final == 'Z') return (mods & kAlt) ? key::kTab.alt : key::kTab.shift;  // back-tab
@@ -460,10 +464,11 @@ int KeyDecoder::decode_ss3(std::string_view params, unsigned char final, bool al
         case 'M': return (mods & kAlt) ? key::kEnter.alt : key::kEnter.plain;  // keypad Enter
         case 'X': return (mods & kAlt) ? alt_key('=') : '=';
         case 'I': return (mods & kAlt) ? key::kTab.alt : key::kTab.plain;
-        case 'a': case 'b': case 'c': case 'd':
-            return form(rxvt_arrow(final), kCtrl | mods);
-        default:
-            break;
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'd': return form(rxvt_arrow(final), kCtrl | mods);
+        default: break;
     }
     return form(letter_key(final), mods);
 }

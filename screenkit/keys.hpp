@@ -53,6 +53,7 @@ public:
     // The next decoded key, 0 when there is none.
     int take();
 
+    // clang-format off
 private:
     // What decoding makes of the bytes at the front of what is held.
     struct Step {
@@ -78,6 +79,7 @@ private:
             return s;
         }
     };
+    // clang-format on
 
     Step step(std::string_view b, bool flush) const;
     Step text(std::string_view b, bool flush) const;
@@ -95,10 +97,10 @@ private:
     void push(int key);
 
     Options options_;
-    std::string held_;        // the bytes of an unfinished key, never longer than kMaxHeld
-    bool discarding_ = false; // inside an overlong sequence, dropped up to its final byte
-    bool pasting_ = false;    // between the start and the end of a bracketed paste
-    int pasted_ = 0;          // characters of this paste queued so far
+    std::string held_;         // the bytes of an unfinished key, never longer than kMaxHeld
+    bool discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
+    bool pasting_ = false;     // between the start and the end of a bracketed paste
+    int pasted_ = 0;           // characters of this paste queued so far
     int silence_ms_ = 0;
     std::deque<int> keys_;
 };

@@ -9,10 +9,10 @@
 namespace sk {
 
 enum class ColourMode {
-    kMono,   // no colour: attributes shown as a monochrome display adapter shows them
-    k8,      // 8 colours; the intensity bit as bold
-    k16,     // 16 colours; bright foregrounds as colours 8-15
-    k256,    // 256 colours: the terminal's 16 colours, but brown as its nearest xterm colour
+    kMono,  // no colour: attributes shown as a monochrome display adapter shows them
+    k8,     // 8 colours; the intensity bit as bold
+    k16,    // 16 colours; bright foregrounds as colours 8-15
+    k256,   // 256 colours: the terminal's 16 colours, but brown as its nearest xterm colour
 };
 
 // The mode for a terminal with this many colours and colour pairs; no_color is the

@@ -19,6 +19,7 @@ struct LegendEntry {
     char letter;
     std::string_view meaning;
 };
+// clang-format off
 inline constexpr LegendEntry kLegend[] = {
     {0x07, '.', "light grey on black"},
     {0x0F, 'w', "white on black"},
@@ -36,6 +37,7 @@ inline constexpr LegendEntry kLegend[] = {
     {0x70, 'i', "black on light grey (inverse)"},
     {0x17, 'u', "light grey on blue"},
 };
+// clang-format on
 // The letter of an attribute, '?' for one the legend does not have.
 char legend_letter(std::uint8_t attribute);
 

@@ -28,11 +28,13 @@ bool write_all(int fd, std::string_view bytes) {
 }  // namespace
 
 std::string version_text(std::string_view program) {
+    // clang-format off
     return std::string(program) + " (purslog) " PURS_VERSION "\n"
            "Copyright (c) 2026 the purslog developers\n"
            "License MIT: <https://opensource.org/licenses/MIT>.\n"
            "This is free software: you are free to change and redistribute it.\n"
            "There is NO WARRANTY, to the extent permitted by law.\n";
+    // clang-format on
 }
 
 std::optional<int> answer_standard_option(int argc, const char* const* argv, std::string_view program,

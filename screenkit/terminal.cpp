@@ -44,19 +44,19 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;   // the last signal that ends the program
 volatile std::sig_atomic_t g_resized = 0;  // SIGWINCH came
 int g_wake_fd = -1;                        // write end of the pipe that wakes poll()
-char g_reset[512];  // leaves the alternate screen and bracketed paste, shows the cursor
+char g_reset[512];                         // leaves the alternate screen and bracketed paste, shows the cursor
 std::size_t g_reset_length = 0;
 struct termios g_saved_termios;
 bool g_have_termios = false;
-alignas(16) char g_alt_stack[64 * 1024];   // so that a stack overflow can still clean up
+alignas(16) char g_alt_stack[64 * 1024];  // so that a stack overflow can still clean up
 
 constexpr int kTerminating[] = {SIGINT, SIGTERM, SIGHUP};
 // The other signals whose default is to end the process end it as SIGTERM does, unless
 // the program was started with them ignored. Real-time signals count among them.
-constexpr int kAlsoTerminating[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                    SIGPOLL, SIGPWR, SIGXCPU,
+constexpr int kAlsoTerminating[] = {
+    SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGXCPU,
 #ifdef SIGSTKFLT
-                                    SIGSTKFLT,
+    SIGSTKFLT,
 #endif
 };
 // Faults (and SIGSYS, SIGTRAP, which may be faults too) cannot wait for the next key.
@@ -116,9 +116,9 @@ std::string capability(const char* name) {
 std::pair<std::string, std::string> bracketed_paste(const char* term) {
     std::string on = capability("BE"), off = capability("BD");
     if (!on.empty() && !off.empty()) return {on, off};
-    static constexpr const char* kFamilies[] = {"xterm", "tmux", "screen", "rxvt", "alacritty", "kitty",
-                                                "foot", "st-", "vte", "gnome", "konsole", "wezterm",
-                                                "iterm", "contour", "mintty"};
+    static constexpr const char* kFamilies[] = {"xterm",   "tmux",    "screen", "rxvt",    "alacritty",
+                                                "kitty",   "foot",    "st-",    "vte",     "gnome",
+                                                "konsole", "wezterm", "iterm",  "contour", "mintty"};
     for (const char* family : kFamilies) {
         if (std::strncmp(term, family, std::strlen(family)) == 0) return {"\x1b[?2004h", "\x1b[?2004l"};
     }
@@ -418,8 +418,8 @@ void TerminalBackend::Impl::show_notice() {
     werase(stdscr);
     // The notice, broken into lines that fit the window, in its middle.
     std::vector<std::string> lines;
-    std::string text = "Please make the window at least 80 x 24 (it is " + std::to_string(COLS) +
-                       " x " + std::to_string(LINES) + " now), or press Ctrl-C to leave";
+    std::string text = "Please make the window at least 80 x 24 (it is " + std::to_string(COLS) + " x " +
+                       std::to_string(LINES) + " now), or press Ctrl-C to leave";
     const std::size_t width = COLS > 0 ? static_cast<std::size_t>(COLS) : 1;
     std::string line;
     std::size_t pos = 0;
@@ -508,8 +508,7 @@ void TerminalBackend::Impl::draw(const Screen& screen, bool force) {
 // Whether the terminal shows this screen as it is now, with its cursor, from this row.
 bool TerminalBackend::Impl::already_shown(const Screen& screen, int offset) const {
     const bool cursor_same = screen.cursor_visible() == last_cursor_visible_ &&
-                             screen.cursor_row() == last_cursor_row_ &&
-                             screen.cursor_column() == last_cursor_column_;
+                             screen.cursor_row() == last_cursor_row_ && screen.cursor_column() == last_cursor_column_;
     return shown_valid_ && &screen == last_screen_ && screen.generation() == last_generation_ &&
            offset == last_offset_ && cursor_same;
 }
@@ -542,8 +541,8 @@ void TerminalBackend::Impl::remember_shown(const Screen& screen, int offset) {
 // terminal that cannot hide it, parked).
 void TerminalBackend::Impl::show_cursor(const Screen& screen, int offset, int last_row) {
     const int row = screen.cursor_row(), column = screen.cursor_column();
-    const bool visible = screen.cursor_visible() && row >= 1 + offset && row <= last_row &&
-                         column >= 1 && column <= kCols;
+    const bool visible =
+        screen.cursor_visible() && row >= 1 + offset && row <= last_row && column >= 1 && column <= kCols;
     if (cursor_mode_ != (visible ? 1 : 0)) {
         cursor_mode_ = visible ? 1 : 0;
         if (curs_set(cursor_mode_) == ERR && !visible) can_hide_cursor_ = false;

@@ -38,6 +38,4 @@ extern "C" ssize_t pwrite(int fd, const void* buf, std::size_t n, off_t offset) 
     return done;
 }
 
-extern "C" ssize_t pwrite64(int fd, const void* buf, std::size_t n, off_t offset) {
-    return pwrite(fd, buf, n, offset);
-}
+extern "C" ssize_t pwrite64(int fd, const void* buf, std::size_t n, off_t offset) { return pwrite(fd, buf, n, offset); }

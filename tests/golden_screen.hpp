@@ -39,8 +39,8 @@ inline ::testing::AssertionResult is_golden_screen(const sk::Screen& screen, std
                                                    std::string_view name) {
     const char* source = std::getenv("PURS_SOURCE_DIR");
     if (source == nullptr) return ::testing::AssertionFailure() << "PURS_SOURCE_DIR names the source tree";
-    const std::string file = std::string(source) + "/tests/" + std::string(folder) + "/screens/" +
-                             std::string(name) + ".txt";
+    const std::string file =
+        std::string(source) + "/tests/" + std::string(folder) + "/screens/" + std::string(name) + ".txt";
     const std::vector<std::string> shown = screen_lines(screen);
     if (std::getenv("PURS_WRITE_SCREENS") != nullptr) {
         std::ofstream out(file, std::ios::binary);
@@ -60,8 +60,9 @@ inline ::testing::AssertionResult is_golden_screen(const sk::Screen& screen, std
         if (kept[i] == shown[i]) continue;
         if (result) result = ::testing::AssertionFailure() << "the screen differs from " << file;
         const std::size_t rows = sk::kRows;
-        const std::string what = i < 2 * rows ? "row " + std::to_string(i % rows + 1) + (i < rows ? " glyphs" : " colours")
-                                              : std::string("cursor");
+        const std::string what = i < 2 * rows
+                                     ? "row " + std::to_string(i % rows + 1) + (i < rows ? " glyphs" : " colours")
+                                     : std::string("cursor");
         result << "\n  " << what << " kept:  \"" << kept[i] << "\"\n  " << what << " shown: \"" << shown[i] << "\"";
     }
     return result;

@@ -65,6 +65,7 @@ const std::string kAnyKey = " Press any key to continue ";
 const std::string kRepeat = "  Press <r> (or R) for repeat  ";
 const std::string kQuit = "  Press <q> (or Q) to quit.  ";
 
+// clang-format off
 const Rows kTitlePage_text = {
     " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█ ",
     " ██                                                                          ██ ",
@@ -92,6 +93,8 @@ const Rows kTitlePage_text = {
     "                          Press any key to continue                             ",
     "                                                                                ",
 };
+// clang-format on
+// clang-format off
 const Rows kTitlePage_attrs = {
     ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
     ".rY..........................................................................Yr.",
@@ -119,6 +122,8 @@ const Rows kTitlePage_attrs = {
     ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
     "................................................................................",
 };
+// clang-format on
+// clang-format off
 const Rows kLastPage_text = {
     " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█ ",
     " ██                                                                          ██ ",
@@ -146,6 +151,8 @@ const Rows kLastPage_text = {
     "                                                                                ",
     "                                                                                ",
 };
+// clang-format on
+// clang-format off
 const Rows kLastPage_attrs = {
     ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
     ".rY..........................................................................Yr.",
@@ -173,6 +180,7 @@ const Rows kLastPage_attrs = {
     "................................................................................",
     "................................................................................",
 };
+// clang-format on
 
 TEST(Viewer, TitleScreenWithPageOne) {
     Viewing run{'x', 'q'};
@@ -200,6 +208,7 @@ TEST(Viewer, MonochromePalette) {
     run.backend.set_monochrome(true);
     run.view(short_catalogue(13));
     ASSERT_EQ(run.waits().size(), 2u);
+    // clang-format off
     const Rows title_page = {
     "................................................................................",
     "................................................................................",
@@ -227,7 +236,9 @@ TEST(Viewer, MonochromePalette) {
     "................................................................................",
     "................................................................................",
     };
+    // clang-format on
     EXPECT_EQ(all_attrs(run.waits()[0]), title_page);
+    // clang-format off
     const Rows end = {
     "................................................................................",
     "................................................................................",
@@ -241,9 +252,11 @@ TEST(Viewer, MonochromePalette) {
     "..........................................wwwwwwwwwwwwwwwwwwwwwwwwwwwww.........",
     "................................................................................",
     };
+    // clang-format on
     EXPECT_EQ(all_attrs(run.waits()[1], 11), end);
     // The monochrome frame is of full blocks only.
-    EXPECT_EQ(text(run.waits()[1], 1), " ██████████████████████████████████████████████████████████████████████████████ ");
+    EXPECT_EQ(text(run.waits()[1], 1),
+              " ██████████████████████████████████████████████████████████████████████████████ ");
     EXPECT_EQ(text(run.waits()[1], 8), text(run.waits()[1], 1));
 }
 
@@ -307,6 +320,7 @@ TEST_P(Paging, EndsWhereTheTextEnds) {
     EXPECT_TRUE(is_cleared(run.console.screen()));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Viewer, Paging,
     ::testing::Values(
@@ -318,6 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
         Geometry{27, 3, 2, 22, 19, 24}, Geometry{28, 3, 3, 7, 4, 9}, Geometry{43, 4, 3, 22, 19, 24},
         Geometry{202, 13, 13, 21, 18, 23}, Geometry{203, 14, 13, 22, 19, 24}, Geometry{204, 14, 14, 7, 4, 9}),
     purs_test::case_names([](const Geometry& g) { return std::to_string(g.lines) + " lines"; }));
+// clang-format on
 
 TEST(Viewer, AnyKeyWaitsUntilAKeyComes) {
     Viewing run{0, 0, 0, 'x', 'q'};  // 0: no key within the poll's wait
@@ -363,12 +378,12 @@ TEST_P(EndOfCatalogue, RepeatsOnROnly) {
     EXPECT_TRUE(is_cleared(run.console.screen()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Viewer, EndOfCatalogue,
-    ::testing::Values(EndKey{'r', true}, EndKey{'R', true}, EndKey{'q', false}, EndKey{'Q', false},
-                      EndKey{sk::key::kEnter, false}, EndKey{sk::key::kEscape, false}, EndKey{' ', false},
-                      EndKey{'x', false}, EndKey{sk::key::kUp, false}, EndKey{sk::key::kF1, false}),
-    purs_test::case_names([](const EndKey& k) { return "code " + std::to_string(k.key); }));
+INSTANTIATE_TEST_SUITE_P(Viewer, EndOfCatalogue,
+                         ::testing::Values(EndKey{'r', true}, EndKey{'R', true}, EndKey{'q', false}, EndKey{'Q', false},
+                                           EndKey{sk::key::kEnter, false}, EndKey{sk::key::kEscape, false},
+                                           EndKey{' ', false}, EndKey{'x', false}, EndKey{sk::key::kUp, false},
+                                           EndKey{sk::key::kF1, false}),
+                         purs_test::case_names([](const EndKey& k) { return "code " + std::to_string(k.key); }));
 
 TEST(Viewer, EndEchoesTheKey) {
     Viewing run{'q'};

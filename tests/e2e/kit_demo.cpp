@@ -20,7 +20,8 @@ void demo(sk::Console& console, bool footer) {
     const std::string title = "Screen kit demonstration";
     console.write_at(title, 3, sk::centre(title, 77), label);
     console.write_at("Colour flag: " + std::to_string(flag), 5, 5, text);
-    console.write_at("Glyphs: \x01\x02\x03\x04\x05\x06 \xB0\xB1\xB2 \xC9\xCD\xBB\xBA\xC8\xBC \x82\xE1\x9C\x7F", 7, 5, text);
+    console.write_at("Glyphs: \x01\x02\x03\x04\x05\x06 \xB0\xB1\xB2 \xC9\xCD\xBB\xBA\xC8\xBC \x82\xE1\x9C\x7F", 7, 5,
+                     text);
     console.write_at("Keys:", kKeysRow, 5, label);
     if (footer) console.write_at(" Press q to end ", 25, 1, sk::colour(flag, 0, 7, 0, 3));
 

@@ -11,8 +11,7 @@ namespace {
 
 using exporter::Record;
 
-Record record(int month, int day, std::string amount, std::string person, std::string item,
-              std::string category) {
+Record record(int month, int day, std::string amount, std::string person, std::string item, std::string category) {
     return Record{2024, month, day, std::move(amount), std::move(person), std::move(item), std::move(category)};
 }
 
@@ -47,6 +46,7 @@ TEST_P(CsvField, IsQuotedWhereNeeded) {
     EXPECT_EQ(csv, "date,amount,person,item,category\r\n2024-03-05,12.50," + GetParam().cell + ",x,y\r\n");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvField,
     ::testing::Values(CsvCase{"Office Depot", "Office Depot"},
@@ -58,6 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CsvCase{"-5 = @x", "-5 = @x"},
                       CsvCase{"Caf\x82", "Caf\u00e9"}),
     purs_test::case_names([](const CsvCase& c) { return c.person; }));
+// clang-format on
 
 TEST(Csv, HasAHeaderRowAndOneRowPerRecordInFileOrder) {
     const std::vector<Record> records = {
@@ -89,6 +90,7 @@ TEST_P(Description, SameInHledgerAndLedger) {
     EXPECT_EQ(exporter::journal_description(record(3, 5, "1.00", c.person, c.item, "")), c.description);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Description,
     ::testing::Values(DescriptionCase{"Office Depot", "paper", "Office Depot | paper"},
@@ -107,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DescriptionCase{"a\xff", "\xff" "b", "a | b"},
                       DescriptionCase{"Caf\x82", "\x01", "Caf\u00e9 | \u263a"}),
     purs_test::case_names([](const DescriptionCase& c) { return c.person + " " + c.item; }));
+// clang-format on
 
 struct AccountCase {
     std::string category;
@@ -121,6 +124,7 @@ TEST_P(Account, IsTheCategoryUnderThePrefix) {
     EXPECT_EQ(exporter::journal_account("expenses", GetParam().category), GetParam().account);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Account,
     ::testing::Values(AccountCase{"office", "expenses:office"},
@@ -137,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AccountCase{"(gift)", "expenses:(gift)"},
                       AccountCase{"B\x81" "cher", "expenses:B\u00fccher"}),
     purs_test::case_names([](const AccountCase& c) { return c.category; }));
+// clang-format on
 
 class Prefix : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
 
@@ -148,6 +153,7 @@ TEST_P(Prefix, MustHeadAnAccount) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Cases, Prefix,
                          ::testing::Values(std::pair{"expenses", true}, std::pair{"Expenses:cash book", true},
                                            std::pair{"Ausgaben:Bargeld", true}, std::pair{"", false},
@@ -157,6 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Prefix,
                                            std::pair{"a;b", false}, std::pair{"a\tb", false},
                                            std::pair{"(virtual)", false}, std::pair{"[virtual]", false}),
     purs_test::case_names([](const std::pair<const char*, bool>& c) { return c.first; }));
+// clang-format on
 
 TEST(Journal, PostsEachRecordAgainstCash) {
     const std::vector<Record> records = {
@@ -164,6 +171,7 @@ TEST(Journal, PostsEachRecordAgainstCash) {
         record(12, 31, "-5.00", "Shop", "", "home:garden"),
         record(1, 1, "0.00", "", "", ""),
     };
+    // clang-format off
     EXPECT_EQ(exporter::write_journal(records, "expenses"),
               "2024-03-05 Office Depot | paper\n"
               "    expenses:office                             $12.50\n"
@@ -176,17 +184,19 @@ TEST(Journal, PostsEachRecordAgainstCash) {
               "2024-01-01\n"
               "    expenses:uncategorised                       $0.00\n"
               "    assets:cash                                  $0.00\n");
+    // clang-format on
     EXPECT_EQ(exporter::write_journal({}, "expenses"), "");
 }
 
 TEST(Journal, KeepsTwoBlanksBeforeALongAmountOrAccount) {
-    const std::string journal = exporter::write_journal(
-        {record(3, 5, "12345678901234.00", "B\x81ro", "", "a category:with many:levels")},
-        "expenses:household:cash book");
+    const std::string journal =
+        exporter::write_journal({record(3, 5, "12345678901234.00", "B\x81ro", "", "a category:with many:levels")},
+                                "expenses:household:cash book");
     EXPECT_EQ(journal,
               "2024-03-05 B\u00fcro\n"
               "    expenses:household:cash book:a category:with many:levels  $12345678901234.00\n"
-              "    assets:cash" + std::string(27, ' ') + "$-12345678901234.00\n");
+              "    assets:cash" +
+                  std::string(27, ' ') + "$-12345678901234.00\n");
 }
 
 }  // namespace
@@ -212,6 +222,7 @@ TEST(Writer, DeclaredJournalDeclaresEachAccountBeforeItsFirstEntry) {
                             record(3, 7, "3.00", "c", "", "car")})
         out += w.entry(r);
     out += w.finish();
+    // clang-format off
     EXPECT_EQ(out,
               "commodity $\n"
               "account Assets:Wallet\n"
@@ -229,6 +240,7 @@ TEST(Writer, DeclaredJournalDeclaresEachAccountBeforeItsFirstEntry) {
               "2024-03-07 c\n"
               "    expenses:car                                 $3.00\n"
               "    Assets:Wallet                               $-3.00\n");
+    // clang-format on
 }
 
 TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
@@ -238,6 +250,7 @@ TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
                             record(2, 1, "3.00", "x", "", "food  ")})
         out += w.entry(r);
     out += w.finish();
+    // clang-format off
     EXPECT_EQ(out,
               "option \"operating_currency\" \"USD\"\n"
               "\n"
@@ -259,6 +272,7 @@ TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
               "2024-01-02 open Assets:Cash USD\n"
               "2024-02-01 open Expenses:Food USD\n"
               "2024-01-02 open Expenses:Uncategorised USD\n");
+    // clang-format on
 }
 
 TEST(Writer, BeancountNamesThatCollideGetSuffixesInOrderOfFirstUse) {
@@ -277,7 +291,9 @@ TEST(Writer, BeancountNamesThatCollideGetSuffixesInOrderOfFirstUse) {
 TEST(Beancount, ComponentsAndAccountNames) {
     EXPECT_EQ(exporter::beancount_component("office supplies"), "Office-Supplies");
     EXPECT_EQ(exporter::beancount_component("  IBM pc/2 "), "IBM-Pc-2");
-    EXPECT_EQ(exporter::beancount_component("B\x81" "cher \xe1"), "Bucher-Ss");
+    EXPECT_EQ(exporter::beancount_component("B\x81"
+                                            "cher \xe1"),
+              "Bucher-Ss");
     EXPECT_EQ(exporter::beancount_component("4wd"), "4wd");
     EXPECT_EQ(exporter::beancount_component("\x01 & \xdb"), "");
     EXPECT_EQ(exporter::beancount_account_name("expenses:cash book"), "Expenses:Cash-Book");

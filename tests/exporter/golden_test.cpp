@@ -64,6 +64,7 @@ TEST_P(Golden, OutputAndMessagesAsBefore) {
     EXPECT_EQ(copied, out.output);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Formats, Golden,
     ::testing::Values(GoldenCase{"mixed.csv", {}}, GoldenCase{"mixed.guarded.csv", {"--guard-formulas"}},
@@ -78,5 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == '.') c = '_';
         return name;
     });
+// clang-format on
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_P(Arguments, GiveTheOptions) {
     EXPECT_EQ(got.options.files, std::vector<std::string>{c.file});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, Arguments,
     ::testing::Values(
@@ -64,19 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
                  false, "purslog.dat"},
         ArgsCase{"version", {"--vers"}, Action::version, Format::csv, 0, "expenses", false, "purslog.dat"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Arguments, FilesComeInTheOrderGivenWhetherOperandsOrFileOptions) {
-    const CommandLine got =
-        exporter::parse_command_line({"a.dat", "-f", "b.dat", "--format=journal", "--file=c.dat", "-fd.dat", "e.dat",
-                                      "--", "-f"});
+    const CommandLine got = exporter::parse_command_line(
+        {"a.dat", "-f", "b.dat", "--format=journal", "--file=c.dat", "-fd.dat", "e.dat", "--", "-f"});
     ASSERT_EQ(got.action, Action::run) << got.error;
     EXPECT_EQ(got.options.files, (std::vector<std::string>{"a.dat", "b.dat", "c.dat", "d.dat", "e.dat", "-f"}));
 }
 
 TEST(Arguments, NewOptionsAndShortForms) {
-    const CommandLine got = exporter::parse_command_line(
-        {"-o", "out.journal", "--cash-account=Assets:Wallet", "--declare", "--sort", "--wrap-year",
-         "--guard-formulas", "--format=beancount", "--account-prefix=Expenses:Cash book"});
+    const CommandLine got = exporter::parse_command_line({"-o", "out.journal", "--cash-account=Assets:Wallet",
+                                                          "--declare", "--sort", "--wrap-year", "--guard-formulas",
+                                                          "--format=beancount", "--account-prefix=Expenses:Cash book"});
     ASSERT_EQ(got.action, Action::run) << got.error;
     EXPECT_EQ(got.options.output, "out.journal");
     EXPECT_EQ(got.options.cash_account, "Assets:Wallet");
@@ -111,6 +112,7 @@ TEST_P(UsageError, SaysWhatIsWrong) {
     EXPECT_EQ(got.error, GetParam().error);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageError,
     ::testing::Values(
@@ -138,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"prefix", {"--account-prefix", "a::b"},
                   "invalid account prefix 'a::b' (account names joined by ':', such as expenses)"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Help, FitsEightyColumnsAndNamesEveryOption) {
     std::istringstream lines(exporter::help_text());
@@ -165,14 +168,10 @@ TEST(Version, IsTheProjectVersion) {
 // One run
 
 const std::string kHeader = "Cash expenses of 2024\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
-const std::string kGood1 =
-    " Mar   5          12.50   Office Depot               paper          office         \r\n";
-const std::string kGood2 =
-    " Apr   1       1,000.00   Caf\x82                       lunch          food           \r\n";
-const std::string kBadMonth =
-    " Mxr   5          12.50   Office Depot               paper          office         \r\n";
-const std::string kBadDay =
-    " Apr  31           1.00   x                          y              z              \r\n";
+const std::string kGood1 = " Mar   5          12.50   Office Depot               paper          office         \r\n";
+const std::string kGood2 = " Apr   1       1,000.00   Caf\x82                       lunch          food           \r\n";
+const std::string kBadMonth = " Mxr   5          12.50   Office Depot               paper          office         \r\n";
+const std::string kBadDay = " Apr  31           1.00   x                          y              z              \r\n";
 
 exporter::Options options(bool skip_bad, Format format = Format::csv, std::string file = "purslog.dat") {
     exporter::Options o;
@@ -204,6 +203,7 @@ TEST(Run, BadLinesFailTheExportAndNothingIsWritten) {
         run_export(kHeader + kGood1 + kBadMonth + kGood2 + kBadDay, options(false, Format::journal));
     EXPECT_EQ(out.status, 1);
     EXPECT_EQ(out.output, "");
+    // clang-format off
     EXPECT_EQ(out.messages,
               "pursexport: purslog.dat:8: not a transaction: unknown month \"Mxr\" in columns 2-4\n"
               "pursexport: purslog.dat:9: warning: the amount \"1,000.00\" is exported as 1.00, as the "
@@ -211,6 +211,7 @@ TEST(Run, BadLinesFailTheExportAndNothingIsWritten) {
               "pursexport: purslog.dat:10: not a transaction: day 31 is not in Apr 2024, which has 30 days\n"
               "pursexport: purslog.dat: 2 lines are not transactions; nothing exported (--skip-bad leaves "
               "them out)\n");
+    // clang-format on
 }
 
 TEST(Run, SkipBadLeavesThemOutAndSaysSo) {
@@ -249,21 +250,24 @@ TEST(Run, EmptyLedgerGivesTheHeaderRowOnly) {
 // The whole file: line numbers over blank lines and every line end, a year only needed
 // when there are records, and what an end mark hides.
 TEST(Run, NumbersTheBadLinesAndPassesOverBlankOnes) {
-    const std::string data = kHeader + kGood1 +  // line 7
-                             "\r\n   \r\n" +      // 8, 9: blank
-                             kBadMonth +         // 10
+    const std::string data = kHeader + kGood1 +                            // line 7
+                             "\r\n   \r\n" +                               // 8, 9: blank
+                             kBadMonth +                                   // 10
                              kGood2.substr(0, kGood2.size() - 2) + "\n" +  // 11, LF only
-                             "cut\r";            // 12, CR only
+                             "cut\r";                                      // 12, CR only
     const exporter::Outcome out = run_export(data, options(true));
     EXPECT_EQ(out.status, 0);
+    // clang-format off
     EXPECT_EQ(out.messages,
               "pursexport: purslog.dat:10: not a transaction: unknown month \"Mxr\" in columns 2-4\n"
               "pursexport: purslog.dat:11: warning: the amount \"1,000.00\" is exported as 1.00, as the "
               "recorder showed it ($1.00)\n"
               "pursexport: purslog.dat:12: not a transaction: cut short: 3 characters, where a record line has 80\n"
               "pursexport: purslog.dat: 2 lines left out\n");
-    EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n"
-                          "2024-04-01,1.00,Caf\u00e9,lunch,food\r\n");
+    // clang-format on
+    EXPECT_EQ(out.output,
+              "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n"
+              "2024-04-01,1.00,Caf\u00e9,lunch,food\r\n");
 }
 
 TEST(Run, NeedsAYearOnlyForRecords) {
@@ -296,6 +300,7 @@ TEST_P(SaysWhatItCannot, OnStderr) {
     EXPECT_EQ(out.messages, GetParam().messages);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SaysWhatItCannot,
     ::testing::Values(
@@ -319,14 +324,16 @@ INSTANTIATE_TEST_SUITE_P(
         QuietCase{"a_new_ledger", kHeader, ""},
         QuietCase{"empty", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // A line too long for any record is reported, not held.
 TEST(Run, ALineLongerThanAnyRecordIsNoTransaction) {
-    const std::string data = kHeader + kGood1.substr(0, 82 - 2) + std::string(exporter::kLongestLine, ' ') + "\r\n" + kGood1;
+    const std::string data =
+        kHeader + kGood1.substr(0, 82 - 2) + std::string(exporter::kLongestLine, ' ') + "\r\n" + kGood1;
     const exporter::Outcome out = run_export(data, options(true));
-    EXPECT_EQ(out.messages, "pursexport: purslog.dat:7: not a transaction: " +
-                                std::to_string(80 + exporter::kLongestLine) +
-                                " characters, longer than any record line\npursexport: purslog.dat: 1 line left out\n");
+    EXPECT_EQ(out.messages,
+              "pursexport: purslog.dat:7: not a transaction: " + std::to_string(80 + exporter::kLongestLine) +
+                  " characters, longer than any record line\npursexport: purslog.dat: 1 line left out\n");
     EXPECT_EQ(out.output, "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n");
 }
 

@@ -53,7 +53,8 @@ TEST(RecordSorter, GivesTheStableSortByDateWhateverTheMemory) {
     for (auto [memory, fan_in] : {std::pair<std::size_t, std::size_t>{1 << 24, 64}, {4096, 64}, {512, 2}, {512, 3}}) {
         const std::vector<Record> got = sorted_by(memory, fan_in, records);
         ASSERT_EQ(got.size(), want.size()) << memory << " " << fan_in;
-        for (std::size_t i = 0; i < got.size(); ++i) ASSERT_TRUE(same(got[i], want[i])) << memory << " " << fan_in << " " << i;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_TRUE(same(got[i], want[i])) << memory << " " << fan_in << " " << i;
     }
 }
 

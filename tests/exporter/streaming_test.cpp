@@ -35,8 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kHeader = "Cash expenses of 2024\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
-const std::string kRecord =
-    " Mar   5          12.50   Office Depot               paper          office         \r\n";
+const std::string kRecord = " Mar   5          12.50   Office Depot               paper          office         \r\n";
 const std::string kRow = "2024-03-05,12.50,Office Depot,paper,office\r\n";
 
 TEST(Streaming, AHugeLedgerNeedsLittleMemory) {
@@ -74,7 +73,8 @@ TEST(Streaming, AHugeLedgerNeedsLittleMemory) {
     EXPECT_EQ(messages, "pursexport: purslog.dat:7: not a transaction: " + std::to_string(kLongLine) +
                             " characters, longer than any record line\n"
                             "pursexport: purslog.dat: 1 line left out\n");
-    EXPECT_EQ(fs::file_size(out_path), std::string("date,amount,person,item,category\r\n").size() + kRecords * kRow.size());
+    EXPECT_EQ(fs::file_size(out_path),
+              std::string("date,amount,person,item,category\r\n").size() + kRecords * kRow.size());
     std::ifstream out(out_path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(out), {}};
     EXPECT_EQ(text.substr(text.size() - kRow.size()), kRow);

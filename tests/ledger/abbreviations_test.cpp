@@ -77,6 +77,7 @@ void expect_as_the_rule(const std::string& data, char letter, char code) {
 }
 
 TEST(RecordMatch, ReadsAsTheRuleWhereverTheDataIsCut) {
+    // clang-format off
     const std::string cases[] = {
         "p p Postmaster\r\ni s stamps\r\n",
         "i s stamps\r\n  p p Postmaster\r\n",
@@ -96,6 +97,7 @@ TEST(RecordMatch, ReadsAsTheRuleWhereverTheDataIsCut) {
         "pp p Post\r\np pp Other\r\n",
         "",
     };
+    // clang-format on
     for (const std::string& data : cases) expect_as_the_rule(data, 'p', 'p');
 }
 
@@ -129,6 +131,7 @@ TEST(LookUp, FindsRecordsThatTheFileBlocksCut) {
         char code;
         std::optional<std::string> found;
     };
+    // clang-format off
     const std::vector<Tail> tails = {
         {"\r\np p Postmaster\r\n", 'p', "Postmaster"},
         {"\r\n   p p Postmaster\r\n", 'p', "Postmaster"},
@@ -138,6 +141,7 @@ TEST(LookUp, FindsRecordsThatTheFileBlocksCut) {
         {"\r\np s stamps\x1Ap p Postmaster\r\n", 'p', std::nullopt},
         {"\r\np s stamps\x1Ap p Postmaster\r\n", 's', "stamps"},
     };
+    // clang-format on
     constexpr std::size_t kBlock = 65536;
     for (const Tail& t : tails) {
         for (std::size_t before = 0; before <= t.bytes.size() + 1; ++before) {

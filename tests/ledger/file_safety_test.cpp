@@ -43,10 +43,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ledger::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
-                                     "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
-const std::string kLine =
-    " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+const ledger::RecordFields kRecord{" Mar",
+                                   "   5",
+                                   "          47.50",
+                                   "   Corner Grocer" + std::string(11, ' '),
+                                   "   Food" + std::string(8, ' '),
+                                   "   Household" + std::string(3, ' ')};
+const std::string kLine = " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
 const std::string kHeader = "Cash expenses of 1991\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
 const std::string kToday = "03-05-1992";
 
@@ -282,6 +285,7 @@ TEST_P(Locked, AFileReplacedMeanwhileIsOpenedAgain) {
     EXPECT_EQ(bytes(path()), GetParam().after);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Changes, Locked,
     ::testing::Values(
@@ -299,6 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                [](const std::string& p, const ledger::KeepWaiting& w) { return ledger::define(p, 'p', 'x', "Xavier", w); },
                "p p Postmaster\r\n", "p p Postmaster\r\np x Xavier\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---- bounded memory ----
 

@@ -25,9 +25,8 @@ using namespace std::string_literals;
 class ExpenseFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("expense_file_test." + std::to_string(::getpid()) + "." +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("expense_file_test." + std::to_string(::getpid()) + "." +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "purslog.dat").string();
@@ -56,10 +55,13 @@ protected:
     std::string path_;
 };
 
-const ledger::RecordFields kRecord{" Mar", "   5", "          47.50", "   Corner Grocer" + std::string(11, ' '),
-                                     "   Food" + std::string(8, ' '), "   Household" + std::string(3, ' ')};
-const std::string kLine =
-    " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+const ledger::RecordFields kRecord{" Mar",
+                                   "   5",
+                                   "          47.50",
+                                   "   Corner Grocer" + std::string(11, ' '),
+                                   "   Food" + std::string(8, ' '),
+                                   "   Household" + std::string(3, ' ')};
+const std::string kLine = " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
 const std::string kSix = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
 
 // ---- append ----
@@ -81,6 +83,7 @@ TEST_P(Append, AddsTheLine) {
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExpenseFile, Append,
     ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header("03-05-1992") + kLine},
@@ -104,9 +107,12 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendCase{"AfterAnUnendedFifthLine", "1\r2\n3\r\n4\r\n5"s, "1\r2\n3\r\n4\r\n5\r\n\r\n" + kLine},
                       AppendCase{"AfterOneLineBeforeHiddenText", "h1\x1a" "6\r\n"s, "h1\r\n\r\n\r\n\r\n\r\n\r\n" + kLine + "\x1a" "6\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
-    put(path_, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n\x1a" "extra\r\n");
+    put(path_,
+        "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n\x1a"
+        "extra\r\n");
     ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
     ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
     ledger::LedgerReader in(path_);
@@ -142,7 +148,13 @@ TEST(LedgerReader, LinesEndAtCrLfCrOrLfWhereverTheyFall) {
 
 TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
     put(path_, kSix);
-    ledger::RecordFields f{" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"};
+    ledger::RecordFields f{" Ma\r",
+                           " \n 5",
+                           "\x1a"
+                           "47.50",
+                           "a\0b"s,
+                           "it\r\nem",
+                           "cat"};
     ASSERT_TRUE(ledger::append_record(path_, f, "03-05-1992").ok());
     EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n");
     ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
@@ -204,6 +216,7 @@ TEST_P(NewYear, KeepsHeaderAndLastYear) {
 
 const std::string kFiveMore = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Ledger, NewYear,
     ::testing::Values(
@@ -249,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         NewYearCase{"OtherBytesOfTheHeaderKept", "Cash\0expenses \xb3\xb3 1991 \xc4\r\n"s + kFiveMore,
                     "Cash\0expenses \xb3\xb3 2025 \xc4\r\n"s + kFiveMore}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
@@ -305,7 +319,8 @@ TEST_F(ExpenseFileTest, NewYearCopiesHeaderLinesOfAnyLengthWhole) {
     const std::string sixth(200000, 'y');
     put(path_, first + "\r\n2\n3\r4\r\n5\r\n" + sixth + "\r\nrecord\r\n");
     ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
-    EXPECT_EQ(bytes(path_), "Cash expenses of 2025 " + std::string(3u << 20, 'x') + "\r\n2\r\n3\r\n4\r\n5\r\n" + sixth + "\r\n");
+    EXPECT_EQ(bytes(path_),
+              "Cash expenses of 2025 " + std::string(3u << 20, 'x') + "\r\n2\r\n3\r\n4\r\n5\r\n" + sixth + "\r\n");
 }
 
 TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {

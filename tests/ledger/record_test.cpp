@@ -42,6 +42,7 @@ TEST_P(HeaderYear, ReadsCharacters18To21) {
     EXPECT_EQ(year.value_or(0), GetParam().year);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderYear,
     ::testing::Values(
@@ -53,6 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         YearCase{"Cash expenses of 0000", 0},
         YearCase{"", 0}),
     purs_test::case_names([](const YearCase& c) { return c.first_line; }));
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Record lines that are transactions
@@ -84,6 +86,7 @@ TEST_P(GoodRecord, GivesTheTransaction) {
 
 const std::string kStripped = " Mar   5          12.50   Office Depot               paper";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, GoodRecord,
     ::testing::Values(
@@ -128,6 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  line_of(" Mar   5", std::string(97, '9') + ".00", "Bank", "fee", "charges"),
                  {2024, 3, 5, std::string(97, '9') + ".00", "Bank", "fee", "charges"}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Lines that are not transactions
@@ -148,6 +152,7 @@ TEST_P(BadRecord, GivesTheReason) {
     EXPECT_EQ(r.reason, GetParam().reason);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadRecord,
     ::testing::Values(
@@ -183,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"text_far_past_the_end", line_of(" Mar   5", "1.00", "a", "b", "c") + std::string(60, ' ') + "x",
                 "text after column 80, where the record ends: \"x\""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // ---------------------------------------------------------------------------------------
 // Building a record line, and reading it back
@@ -190,7 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
 using namespace std::string_literals;
 
 TEST(RecordLine, FieldsAreBuiltAtTheirWidthsAndReadBack) {
-    const ledger::RecordFields f{ledger::month_field(3), ledger::day_field(" 5"), ledger::amount_field("47.50"),
+    const ledger::RecordFields f{ledger::month_field(3),
+                                 ledger::day_field(" 5"),
+                                 ledger::amount_field("47.50"),
                                  ledger::text_field("Corner Grocer", ledger::kPersonWidth),
                                  ledger::text_field("Food and other things", ledger::kItemWidth),
                                  ledger::text_field("Household", ledger::kCategoryWidth)};
@@ -211,8 +219,13 @@ TEST(RecordLine, FieldsAreBuiltAtTheirWidthsAndReadBack) {
 }
 
 TEST(RecordLine, BytesThatBreakLinesBecomeBlanks) {
-    EXPECT_EQ(ledger::file_safe("a\0b\nc\rd\x1a" "e\tf\xdb"s), "a b c d e\tf\xdb");
-    EXPECT_EQ(ledger::record_line({" Ma\r", " \n 5", "\x1a" "47.50", "a\0b"s, "it\r\nem", "cat"}),
+    EXPECT_EQ(ledger::file_safe("a\0b\nc\rd\x1a"
+                                "e\tf\xdb"s),
+              "a b c d e\tf\xdb");
+    EXPECT_EQ(ledger::record_line({" Ma\r", " \n 5",
+                                   "\x1a"
+                                   "47.50",
+                                   "a\0b"s, "it\r\nem", "cat"}),
               " Ma    5 47.50a bit  emcat\r\n");
 }
 

@@ -21,9 +21,10 @@ TEST(Guide, SectionTableKeepsTheGuidesShape) {
     ASSERT_EQ(guide_lines().size(), 252u);
     std::vector<std::pair<int, int>> table;
     for (const manual::Section& s : section_table()) table.emplace_back(s.first_line, s.line_count);
-    EXPECT_EQ(table, (std::vector<std::pair<int, int>>{
-                         {13, 35}, {48, 32}, {80, 7}, {87, 17}, {104, 49},
-                         {153, 10}, {163, 26}, {189, 14}, {203, 12}, {215, 38}}));
+    EXPECT_EQ(
+        table,
+        (std::vector<std::pair<int, int>>{
+            {13, 35}, {48, 32}, {80, 7}, {87, 17}, {104, 49}, {153, 10}, {163, 26}, {189, 14}, {203, 12}, {215, 38}}));
 }
 
 TEST(Guide, SectionsFollowOneAnotherAndCoverEveryLine) {

@@ -61,7 +61,9 @@ bool same_screen(const sk::Screen& a, const sk::Screen& b) {
     return true;
 }
 
-bool is_menu(const sk::Screen& s) { return glyphs(s, 24).find("Press number key for section desired") != std::string::npos; }
+bool is_menu(const sk::Screen& s) {
+    return glyphs(s, 24).find("Press number key for section desired") != std::string::npos;
+}
 
 // The end of the run: every cell a light grey blank, the cursor at home and visible.
 void expect_left_cleanly(const Viewing& r) {
@@ -78,6 +80,7 @@ void expect_left_cleanly(const Viewing& r) {
 TEST(HelpMenu, ColourScreen) {
     Viewing r{'q'};
     const sk::Screen& menu = r.at_key(0);
+    // clang-format off
     expect_rows(menu, 1, {
         " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
         " ██                                                                         ██  ",
@@ -105,6 +108,8 @@ TEST(HelpMenu, ColourScreen) {
         "       Press number key for section desired      Press q (or Q) to quit.        ",
         "                                                                                ",
     });
+    // clang-format on
+    // clang-format off
     expect_attributes(menu, 1, {
         ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         ".rY.........................................................................Yr..",
@@ -132,6 +137,7 @@ TEST(HelpMenu, ColourScreen) {
         "......GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG....RRRRRRRRRRRRRRRRRRRRRRRRR.......",
         "................................................................................",
     });
+    // clang-format on
     EXPECT_FALSE(menu.cursor_visible());
 }
 
@@ -141,6 +147,7 @@ TEST(HelpMenu, MonochromeScreen) {
     // Solid light grey frame rows: full blocks, no half blocks.
     EXPECT_EQ(glyphs(menu, 1), " " + repeat("█", 77) + "  ");
     EXPECT_EQ(glyphs(menu, 22), " " + repeat("█", 77) + "  ");
+    // clang-format off
     expect_attributes(menu, 1, {
         "................................................................................",
         "................................................................................",
@@ -168,6 +175,7 @@ TEST(HelpMenu, MonochromeScreen) {
         "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii....wwwwwwwwwwwwwwwwwwwwwwwww.......",
         "................................................................................",
     });
+    // clang-format on
 }
 
 // A test name for a key code: its letter or digit, else what it is.
@@ -193,10 +201,10 @@ INSTANTIATE_TEST_SUITE_P(Purshelp, MenuKeyThatLeaves,
                          [](const auto& info) { return key_name(info.param); });
 
 TEST(HelpMenu, EachDigitOpensItsSection) {
-    const char* titles[] = {"0. Introduction",      "1. Response To Questions", "2. Display",
-                            "3. Correcting A Mistake", "4. Short Cuts",          "5. Color Monitor",
-                            "6. Location Of Files", "7. Listing Expenses",      "8. New Year",
-                            "9. Terms And Support"};
+    const char* titles[] = {
+        "0. Introduction", "1. Response To Questions", "2. Display",           "3. Correcting A Mistake",
+        "4. Short Cuts",   "5. Color Monitor",         "6. Location Of Files", "7. Listing Expenses",
+        "8. New Year",     "9. Terms And Support"};
     for (int digit = 0; digit <= 9; ++digit) {
         Viewing r{'0' + digit, 'q'};
         ASSERT_GE(r.waits(), 2u);
@@ -210,6 +218,7 @@ TEST(HelpSection, OnePageSection) {
     Viewing r{'2', 'q'};  // "2. Display": 7 lines
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
+    // clang-format off
     expect_rows(page, 1, {
         " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
         " ██                                                                         ██  ",
@@ -237,6 +246,8 @@ TEST(HelpSection, OnePageSection) {
         "                                                                                ",
         "                                                                                ",
     });
+    // clang-format on
+    // clang-format off
     expect_attributes(page, 1, {
         ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         ".rY.........................................................................Yr..",
@@ -264,6 +275,7 @@ TEST(HelpSection, OnePageSection) {
         "................................................................................",
         "................................................................................",
     });
+    // clang-format on
     EXPECT_FALSE(page.cursor_visible());
     EXPECT_FALSE(r.script_ran_out);
     expect_left_cleanly(r);
@@ -273,6 +285,7 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     Viewing r{'5', 'q'};  // "5. Color Monitor": no "Press any key" page
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
+    // clang-format off
     expect_rows(page, 18, {
         " ██    even in a path, and an m alone lists (sections 6 and 7), so          ██  ",
         " ██    NO_COLOR is the plain way.                                           ██  ",
@@ -283,6 +296,8 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
         "        Press r (or R) for repeat       Press n (or N) for next section         ",
         "        Press m (or M) for menu         Press q (or Q) to quit                  ",
     });
+    // clang-format on
+    // clang-format off
     expect_attributes(page, 18, {
         ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
         ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
@@ -293,12 +308,14 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
         ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
         ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
     });
+    // clang-format on
 }
 
 TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
     Viewing r{'3', ' ', 'q'};  // "3. Correcting A Mistake"
     ASSERT_EQ(r.waits(), 3u);
     const sk::Screen& first = r.at_key(1);
+    // clang-format off
     expect_rows(first, 1, {
         " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
         " ██                                                                         ██  ",
@@ -326,6 +343,8 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         "                          Press any key to continue                             ",
         "                                                                                ",
     });
+    // clang-format on
+    // clang-format off
     expect_attributes(first, 1, {
         ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         ".rY.........................................................................Yr..",
@@ -353,8 +372,10 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
         "................................................................................",
     });
+    // clang-format on
     const sk::Screen& second = r.at_key(2);
     // The heading frame is 12 columns wider: the heading carries " - continued".
+    // clang-format off
     expect_rows(second, 1, {
         " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
         " ██                                                                         ██  ",
@@ -382,6 +403,8 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         "                                                                                ",
         "                                                                                ",
     });
+    // clang-format on
+    // clang-format off
     expect_attributes(second, 1, {
         ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
         ".rY.........................................................................Yr..",
@@ -409,6 +432,7 @@ TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
         "................................................................................",
         "................................................................................",
     });
+    // clang-format on
     EXPECT_FALSE(first.cursor_visible());
     EXPECT_FALSE(second.cursor_visible());
 }
@@ -423,6 +447,7 @@ TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
         EXPECT_NE(glyphs(s, 24).find(" Press any key to continue "), std::string::npos);
         EXPECT_NE(glyphs(s, 22).find("▀▀▀"), std::string::npos);
     }
+    // clang-format off
     expect_rows(r.at_key(4), 3, {
         " ██                 ┌────────────────────────────────────┐                  ██  ",
         " ██                 │  9. Terms And Support - continued  │                  ██  ",
@@ -440,6 +465,7 @@ TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
         "        Press r (or R) for repeat       Press n (or N) for next section         ",
         "        Press m (or M) for menu         Press q (or Q) to quit                  ",
     });
+    // clang-format on
 }
 
 TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
@@ -496,6 +522,7 @@ TEST_P(EndOfSectionKey, LeadsWhereTheKeySays) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Purshelp, EndOfSectionKey,
     ::testing::Values(ChoiceCase{'M', Outcome::menu}, ChoiceCase{'m', Outcome::menu},
@@ -507,6 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{key::kEscape, Outcome::exit}, ChoiceCase{' ', Outcome::exit},
                       ChoiceCase{'y', Outcome::exit}, ChoiceCase{'0', Outcome::exit}),
     [](const auto& info) { return key_name(info.param.key); });
+// clang-format on
 
 TEST(HelpPressAnyKey, AnExtendedKeyIsOneKey) {
     for (int extended : {key::kDown, key::kF1, key::kPgDn}) {
@@ -523,6 +551,7 @@ TEST(HelpMonochrome, SectionPageAndTheLastPromptInAttribute31) {
     Viewing r({'2', 'q'}, true);
     const sk::Screen& page = r.at_key(1);
     EXPECT_EQ(glyphs(page, 19), " " + repeat("█", 77) + "  ");
+    // clang-format off
     expect_attributes(page, 1, {
         "................................................................................",
         "................................................................................",
@@ -550,6 +579,7 @@ TEST(HelpMonochrome, SectionPageAndTheLastPromptInAttribute31) {
         "................................................................................",
         "................................................................................",
     });
+    // clang-format on
     EXPECT_EQ(page.at(22, 40).attr, 31);
     EXPECT_EQ(page.at(22, 72).attr, 31);
 }

@@ -28,9 +28,7 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    void write(const std::string& bytes) {
-        std::ofstream(file_, std::ios::binary) << bytes;
-    }
+    void write(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
     std::string bytes() const {
         std::ifstream in(file_, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -64,6 +62,7 @@ TEST_P(WorkedResults, ExpandsOrDefines) {
     EXPECT_EQ(bytes(), kExample + c.appended);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExampleFile, WorkedResults,
     ::testing::Values(
@@ -83,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExpandCase{'i', "//x", "//x", ""},  // the first "/" is not the second character
         ExpandCase{'i', "a//x", "/x", "i a /x\r\n"}),
     purs_test::case_names([](const ExpandCase& c) { return std::string(1, c.letter) + " " + c.typed; }));
+// clang-format on
 
 // How records are read: leading blanks, commas, the three line ends, quotes, byte 26.
 struct ReadCase {
@@ -101,6 +101,7 @@ TEST_P(Reading, FindsTheFirstMatch) {
     EXPECT_EQ(expand(c.letter, std::string(1, c.code)), c.found) << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Records, Reading,
     ::testing::Values(
@@ -129,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"byte 26 ends a record", std::string("p p Post\x1Aoffice\r\n"), 'p', 'p', "Post"},
         ReadCase{"empty file", "", 'p', 'p', "p"}),
     purs_test::case_names([](const ReadCase& c) { return c.name; }));
+// clang-format on
 
 TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
     EXPECT_EQ(expand('p', "p"), "p");
@@ -178,7 +180,10 @@ TEST_F(Abbreviations, EachLookUpReadsTheFileAfresh) {
 // answer is what was written.
 TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
     write(kExample);
-    EXPECT_EQ(expand('p', std::string("x/a\rb\nc\x1A" "d\0e", 11)), "a b c d e");
+    EXPECT_EQ(expand('p', std::string("x/a\rb\nc\x1A"
+                                      "d\0e",
+                                      11)),
+              "a b c d e");
     EXPECT_EQ(expand('p', std::string("\n/Line feed")), "Line feed");
     EXPECT_EQ(expand('p', std::string("\x1A/End")), "End");
     EXPECT_EQ(bytes(), kExample + "p x a b c d e\r\np   Line feed\r\np   End\r\n");
@@ -235,6 +240,7 @@ TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     EXPECT_EQ(expand('c', "o"), "office");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Definitions, CommasAndQuotes,
     ::testing::Values(QuoteCase{"q/x,\"y", ""},
@@ -248,6 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuoteCase{",/a \"b\"", ""},
                       QuoteCase{"\"/a, b", ""}),
     purs_test::case_names([](const QuoteCase& c) { return c.typed; }));
+// clang-format on
 
 // A file whose last record opens a quote that nothing closes (an earlier version wrote
 // "q/x,\"y" as it was typed; an editor can leave one): the quote is closed first, so that
@@ -273,6 +280,7 @@ TEST_P(OpenQuote, ClosedBeforeTheNextDefinition) {
     EXPECT_EQ(expand('c', "w"), "more");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Files, OpenQuote,
     ::testing::Values(
@@ -280,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenQuoteCase{"NoLineEnd", "c c computer\r\n\"p y open", "open", "c c computer\r\n\"p y open\"\r\n"},
         OpenQuoteCase{"BeforeAnEndMark", "\"p y a, b\x1a" "after\r\n", "a, b", "\"p y a, b\"\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 // Quoted records that are closed are left as they are.
 TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {

@@ -33,6 +33,7 @@ TEST_P(Amount, NormalisesAndFormats) {
     EXPECT_EQ(answer, aligned(c.file));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WorkedResults, Amount,
     ::testing::Values(
@@ -49,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"1,234", "1,234.00", "$1.00", "1,234.00"},
         AmountCase{"123456789.12", "123456789.12", "$123,456,789.12", "123456789.12"}),
     purs_test::case_names([](const AmountCase& c) { return c.typed; }));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Edges, Amount,
     ::testing::Values(
@@ -73,8 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         AmountCase{"123456789012345678901", "123456789012345678901.00",
                    "$123456789012345,678,901.00", "123456789012345678901.00"}),
     purs_test::case_names([](const AmountCase& c) { return c.typed; }));
+// clang-format on
 
 // Decimals past the second are cut, so that the screen and the file show the same amount.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExtraDecimals, Amount,
     ::testing::Values(
@@ -92,6 +97,7 @@ TEST(Amount, FileAmountLongerThan15IsKeptWhole) {
     EXPECT_EQ(answer, "1234567890123.00");
     EXPECT_EQ(display, "$1234567,890,123.00");
 }
+// clang-format on
 
 TEST(GroupThousands, AtMostTwoSeparators) {
     EXPECT_EQ(recorder::group_thousands(0), "0");

@@ -27,6 +27,7 @@ TEST_P(ConvertDate, GivesMonthAndDayTexts) {
 constexpr const char* kToday = "03-05-1992";
 constexpr const char* kFirstOfMarchCommon = "03-01-1991";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     WorkedResults, ConvertDate,
     ::testing::Values(
@@ -48,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"5", kToday, " Mar   5"},
         DateCase{"today", kToday, " Mar   5"}),
     purs_test::case_names([](const DateCase& c) { return c.answer; }));
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     TypedAsIs, ConvertDate,
     ::testing::Values(
@@ -77,10 +80,12 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"-1", "03-01-1900", " Feb  28"},
         DateCase{"-31", "03-31-1991", " Feb  28"}),
     purs_test::case_names([](const DateCase& c) { return c.answer; }));
+// clang-format on
 
 // The record holds no year, so days back never leave the current year: every count that
 // reaches before 1 January, however large, stops at 1 January instead of showing a day of
 // 0 or below, or wrapping round into a later date.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheYear, ConvertDate,
     ::testing::Values(
@@ -93,6 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"-65536", kToday, " Jan   1"},
         DateCase{"-99999999999", kToday, " Jan   1"}),
     purs_test::case_names([](const DateCase& c) { return c.answer; }));
+// clang-format on
 
 TEST(Calendar, LeapYears) {
     EXPECT_EQ(recorder::leap_year(1992), 1);
@@ -129,7 +135,7 @@ TEST(Calendar, DayOfYearRoundTrips) {
         EXPECT_EQ(n, 365 + recorder::leap_year(y));
         EXPECT_EQ(recorder::month_of_day(n + 3, y), 12);  // past the end: December, counting on
         EXPECT_EQ(recorder::day_of_month(n + 3, y), 34);
-        EXPECT_EQ(recorder::month_of_day(0, y), 1);       // before the start: January, unchanged
+        EXPECT_EQ(recorder::month_of_day(0, y), 1);  // before the start: January, unchanged
         EXPECT_EQ(recorder::day_of_month(0, y), 0);
         EXPECT_EQ(recorder::day_of_month(-4, y), -4);
     }

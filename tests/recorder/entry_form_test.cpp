@@ -40,9 +40,8 @@ std::string shown(const sk::Screen& s, int row) {
 class EntryForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("entry_form_test." + std::to_string(::getpid()) + "." +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("entry_form_test." + std::to_string(::getpid()) + "." +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         settings_.expense_file = (dir_ / "purslog.dat").string();
         settings_.abbreviations_file = (dir_ / "purslog.brf").string();
@@ -175,8 +174,7 @@ TEST_P(FormScreens, CharacterThatCannotBeStored) {
     EXPECT_TRUE(is_golden(last(), "not_stored"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens,
-                         ::testing::Values(Palette{"colour", 1}, Palette{"mono", 0}),
+INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens, ::testing::Values(Palette{"colour", 1}, Palette{"mono", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {
@@ -189,7 +187,10 @@ TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {
 }
 
 TEST_F(EntryForm, TypedBytesThatWouldBreakTheFileBecomeBlanks) {
-    answers({"3/5", "2", std::string("a\x1a" "b\nc"), "i", "c"});
+    answers({"3/5", "2",
+             std::string("a\x1a"
+                         "b\nc"),
+             "i", "c"});
     backend_.add_keys({'y', 'n'});
     EXPECT_TRUE(run());
     EXPECT_EQ(expenses(), " Mar   5           2.00   a b c                      i              computer    \r\n");
@@ -216,6 +217,7 @@ TEST_P(Dialogs, KeysOfTheThreeDialogs) {
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     EntryForm, Dialogs,
     ::testing::Values(DialogCase{"y_then_y", {'y', 'y'}, true, true},
@@ -244,6 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DialogCase{"no_glyph_ends_another", {'y', sk::key::kNoGlyph}, true, false},
                       DialogCase{"no_glyph_ends_redo", {'n', sk::key::kNoGlyph}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(EntryForm, EscapeInAFieldRestartsAtQuestionOne) {
     backend_.add_text("3/5");
@@ -292,7 +295,9 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
 // is no regular file. The first record then goes in before the mark.
 TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
-    write(settings_.expense_file, header + "r7\r\n\x1a" "hidden\r\n");
+    write(settings_.expense_file, header +
+                                      "r7\r\n\x1a"
+                                      "hidden\r\n");
     const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today());
     EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
     EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
@@ -304,8 +309,11 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     EXPECT_EQ(shown(b->snapshots().back(), 21), "  " + notice);  // until the form is cleared
     const std::string bytes = read(settings_.expense_file);
     EXPECT_EQ(bytes.substr(0, header.size() + 4), header + "r7\r\n");
-    EXPECT_EQ(bytes.substr(bytes.size() - 9), "\x1a" "hidden\r\n");
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), recorder::hidden_lines_text(settings_.expense_file, 9));
+    EXPECT_EQ(bytes.substr(bytes.size() - 9),
+              "\x1a"
+              "hidden\r\n");
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()),
+              recorder::hidden_lines_text(settings_.expense_file, 9));
 
     fs::remove(settings_.expense_file);
     ASSERT_EQ(::mkfifo(settings_.expense_file.c_str(), 0600), 0);  // nothing ever writes to it
@@ -345,16 +353,16 @@ TEST_F(LockedLedger, WaitingIsShownAndEscapeGivesUp) {
     EXPECT_TRUE(waiting.ends_with("/purslog.dat: in use by another program; Esc gives up")) << waiting;
     EXPECT_EQ(waiting.size(), 77u);
     EXPECT_EQ(shots.back().row_text(22).substr(0, 24), "  Another transaction?  ");
-    EXPECT_EQ(shown(shots.back(), 21),
-              "  " + recorder::failure_text("Transaction", settings_.expense_file, "in use by another program; gave up"));
+    EXPECT_EQ(shown(shots.back(), 21), "  " + recorder::failure_text("Transaction", settings_.expense_file,
+                                                                     "in use by another program; gave up"));
     EXPECT_EQ(read(settings_.expense_file), kBefore);
 }
 
 TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
     backend_.add_keys({'y', 0, sk::key::kCtrlC});
     EXPECT_THROW(recorder::entry_mode(console_, settings_), sk::Interrupted);
-    EXPECT_EQ(console_.parting_words(), "Transaction NOT SAVED in " + settings_.expense_file +
-                                            ": the run ended while another program held it");
+    EXPECT_EQ(console_.parting_words(),
+              "Transaction NOT SAVED in " + settings_.expense_file + ": the run ended while another program held it");
     EXPECT_EQ(read(settings_.expense_file), kBefore);
 }
 

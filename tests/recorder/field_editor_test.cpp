@@ -34,7 +34,8 @@ std::string cells(const sk::Screen& s, int row, int first, int last) {
 
 // Their attributes by the kit's legend (screenkit/screen_text.hpp).
 std::string attributes(const sk::Screen& s, int row, int first, int last) {
-    return sk::legend_row(s, row).substr(static_cast<std::size_t>(first - 1), static_cast<std::size_t>(last - first + 1));
+    return sk::legend_row(s, row).substr(static_cast<std::size_t>(first - 1),
+                                         static_cast<std::size_t>(last - first + 1));
 }
 
 struct Entry {
@@ -78,7 +79,9 @@ TEST_F(FieldEditor, TypedTextInColour) {
     Entry e = edit({'3', '/', '5', kEnter});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "3/5");
-    EXPECT_EQ(cells(screen(), 6, 34, 42), "  \xDB" "3/5\xDB  ");
+    EXPECT_EQ(cells(screen(), 6, 34, 42),
+              "  \xDB"
+              "3/5\xDB  ");
     EXPECT_EQ(attributes(screen(), 6, 34, 42), "..rRRRr..");
     EXPECT_EQ(screen().cursor_column(), 40);
     EXPECT_FALSE(screen().cursor_visible());
@@ -92,7 +95,9 @@ TEST_F(FieldEditor, MonochromeBlocksAndText) {
 
     Entry e = edit({'a', 'b', kEnter}, 0);
     EXPECT_EQ(e.answer, "ab");
-    EXPECT_EQ(cells(screen(), 6, 35, 40), " \xDB" "ab\xDB ");
+    EXPECT_EQ(cells(screen(), 6, 35, 40),
+              " \xDB"
+              "ab\xDB ");
     EXPECT_EQ(attributes(screen(), 6, 35, 40), "..ii..");  // typed inverse, the block after them light grey
 }
 
@@ -105,10 +110,14 @@ TEST_F(FieldEditor, ScreenBeforeEachKey) {
     ASSERT_EQ(before.size(), 3u);
     EXPECT_EQ(cells(before[0], 6, 36, 39), "\xDB\xDB  ");
     EXPECT_EQ(before[0].cursor_column(), 37);
-    EXPECT_EQ(cells(before[1], 6, 36, 39), "\xDB" "a\xDB ");
+    EXPECT_EQ(cells(before[1], 6, 36, 39),
+              "\xDB"
+              "a\xDB ");
     EXPECT_EQ(attributes(before[1], 6, 36, 39), "rRr.");
     EXPECT_EQ(before[1].cursor_column(), 38);
-    EXPECT_EQ(cells(before[2], 6, 36, 39), "\xDB" "ab\xDB");
+    EXPECT_EQ(cells(before[2], 6, 36, 39),
+              "\xDB"
+              "ab\xDB");
     EXPECT_EQ(before[2].cursor_column(), 39);
 }
 
@@ -128,10 +137,14 @@ TEST_P(EndingKey, KeepsTheTypedText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, EndingKey,
-                         ::testing::Values(EndCase{kEnter, FieldEnd::enter}, EndCase{kEscape, FieldEnd::escape}, EndCase{kUp, FieldEnd::extended_key},
-                                           EndCase{kF1, FieldEnd::extended_key}, EndCase{kDel, FieldEnd::extended_key}, EndCase{kHome, FieldEnd::extended_key},
-                                           EndCase{-1, FieldEnd::extended_key}, EndCase{-200, FieldEnd::extended_key}),
-    purs_test::case_names([](const EndCase& c) { return c.key < 0 ? "scan " + std::to_string(-c.key) : "code " + std::to_string(c.key); }));
+                         ::testing::Values(EndCase{kEnter, FieldEnd::enter}, EndCase{kEscape, FieldEnd::escape},
+                                           EndCase{kUp, FieldEnd::extended_key}, EndCase{kF1, FieldEnd::extended_key},
+                                           EndCase{kDel, FieldEnd::extended_key},
+                                           EndCase{kHome, FieldEnd::extended_key}, EndCase{-1, FieldEnd::extended_key},
+                                           EndCase{-200, FieldEnd::extended_key}),
+                         purs_test::case_names([](const EndCase& c) {
+                             return c.key < 0 ? "scan " + std::to_string(-c.key) : "code " + std::to_string(c.key);
+                         }));
 
 TEST_F(FieldEditor, BackspaceThenEnterEndsAsEnter) {
     Entry e = edit({'a', kBackspace, kEnter});
@@ -153,8 +166,8 @@ TEST_F(FieldEditor, LimitActsAsEnterWhateverTheKey) {
 }
 
 TEST_F(FieldEditor, BackspacesCountAsKeystrokes) {
-    Entry e = edit({'a', 'b', 'c', 'd', 'e', kBackspace, kBackspace, kBackspace, kBackspace, kBackspace,
-                    'f', 'g', 'h', 'i', 'j'});
+    Entry e = edit(
+        {'a', 'b', 'c', 'd', 'e', kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, 'f', 'g', 'h', 'i', 'j'});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "fgh");
     EXPECT_EQ(keys.keys_left(), 1u);
@@ -170,7 +183,9 @@ TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
     draw_question(1);
     Entry e = edit({'a', 'b', kBackspace, kEnter});
     EXPECT_EQ(e.answer, "a");
-    EXPECT_EQ(cells(screen(), 6, 36, 40), "\xDB" "a\xDB\xDB ");
+    EXPECT_EQ(cells(screen(), 6, 36, 40),
+              "\xDB"
+              "a\xDB\xDB ");
     EXPECT_EQ(attributes(screen(), 6, 36, 40), "rRrr.");
     EXPECT_EQ(screen().cursor_column(), 38);
 }
@@ -180,8 +195,7 @@ TEST_F(FieldEditor, BackspacePastTheFieldStart) {
     Entry e = edit({kBackspace, kBackspace, kBackspace, kBackspace, kEnter});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "");
-    EXPECT_EQ(screen().row_text(6).substr(9, 28),
-              "  1.  Date was?        \xDB\xDB\xDB\xDB\xDB");
+    EXPECT_EQ(screen().row_text(6).substr(9, 28), "  1.  Date was?        \xDB\xDB\xDB\xDB\xDB");
     EXPECT_EQ(attributes(screen(), 6, 31, 38), "GGrrrrr.");
     EXPECT_EQ(screen().cursor_column(), 33);
 }
@@ -200,9 +214,7 @@ TEST_F(FieldEditor, ControlAndHighCharactersAreTakenLikeLetters) {
     EXPECT_EQ(attributes(screen(), 6, 37, 44), "RRRRRRRr");
 }
 
-TEST_F(FieldEditor, CtrlCInterruptsTheRun) {
-    EXPECT_THROW(edit({'a', kCtrlC}), sk::Interrupted);
-}
+TEST_F(FieldEditor, CtrlCInterruptsTheRun) { EXPECT_THROW(edit({'a', kCtrlC}), sk::Interrupted); }
 
 // A field near the right edge: the entry ends as soon as the cursor column passes 79.
 TEST_F(FieldEditor, RightEdgeEndsTheEntry) {
@@ -229,8 +241,8 @@ TEST_F(FieldEditor, HardwareCursor) {
     console.cursor_on();
     Entry e = edit({kBackspace, 'a', kBackspace, kEnter});
     ASSERT_EQ(keys.snapshots().size(), 4u);
-    EXPECT_TRUE(keys.snapshots()[0].cursor_visible());   // as the form left it
-    EXPECT_TRUE(keys.snapshots()[1].cursor_visible());   // a Backspace does not hide it
+    EXPECT_TRUE(keys.snapshots()[0].cursor_visible());  // as the form left it
+    EXPECT_TRUE(keys.snapshots()[1].cursor_visible());  // a Backspace does not hide it
     EXPECT_EQ(keys.snapshots()[1].cursor_column(), 36);
     EXPECT_FALSE(keys.snapshots()[2].cursor_visible());  // a typed character does
     EXPECT_EQ(keys.snapshots()[2].cursor_column(), 37);
@@ -251,9 +263,9 @@ struct PasteCase {
     const char* name;
     std::vector<std::string> pastes;  // each one pasted, then 'z' typed
     int column, max_length;
-    std::string answer;               // after the pastes and a typed Enter
+    std::string answer;  // after the pastes and a typed Enter
     FieldEnd end;
-    std::size_t left = 1;             // keys of the script not read: 2 when a 'z' ended it
+    std::size_t left = 1;  // keys of the script not read: 2 when a 'z' ended it
 };
 
 void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
@@ -274,6 +286,7 @@ TEST_P(Pasting, TypesOnlyWhatTheAnswerTakes) {
     EXPECT_EQ(keys.keys_left(), c.left);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Pastes, Pasting,
     ::testing::Values(
@@ -285,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"NeverPastTheRightEdge", {"123456789ab"}, 70, 20, "12345678z", FieldEnd::right_edge, 2},
         PasteCase{"EachPasteAfresh", {"a\rb", "c"}, 36, 24, "azcz", FieldEnd::enter}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(FieldEditor, PasteAtTheLimitDoesNotEndTheAnswer) {
     keys.add_keys({'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'});

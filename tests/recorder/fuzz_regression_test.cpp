@@ -29,6 +29,7 @@ TEST_P(AmountSign, DisplayKeepsTheSign) {
     EXPECT_EQ(answer.substr(answer.find_first_not_of(' ')), GetParam().file);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(UnderOneDollar, AmountSign,
                          ::testing::Values(ShownAmount{"-.5", "$-0.50", "-.50"},
                                            ShownAmount{"-0.05", "$-0.05", "-0.05"},
@@ -38,5 +39,6 @@ INSTANTIATE_TEST_SUITE_P(UnderOneDollar, AmountSign,
                                            ShownAmount{"-.", "$0.00", "-.00"},
                                            ShownAmount{"-", "$0.00", "-.00"}),
     purs_test::case_names([](const ShownAmount& c) { return c.typed; }));
+// clang-format on
 
 }  // namespace

@@ -36,9 +36,9 @@ TEST_P(ShownAmount, IsTheRecordersDisplay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ShownAmount,
-                         ::testing::Values("", ".", "5", "47.5", ".5", "-5", "-1234", "1234.56", "999",
-                                           "1000000", "123456789.12", "12345678901234", "1e3", "abc",
-                                           "1,234", " 12", "-0.5", "-.5", "47.555", "0012.3"),
+                         ::testing::Values("", ".", "5", "47.5", ".5", "-5", "-1234", "1234.56", "999", "1000000",
+                                           "123456789.12", "12345678901234", "1e3", "abc", "1,234", " 12", "-0.5",
+                                           "-.5", "47.555", "0012.3"),
                          purs_test::case_names([](const char* typed) { return typed; }));
 
 // ---------------------------------------------------------------------------------------
@@ -54,6 +54,7 @@ struct Answers {
 };
 
 TEST(RecorderFile, ReadsBackWhatTheFormStored) {
+    // clang-format off
     const std::vector<Answers> typed = {
         {"3/5", "12.5", "Office Depot", "paper", "office"},
         {"12/25", "1234", "Toys \"R\" Us, Inc.", "train set", "gifts"},
@@ -61,6 +62,7 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
         {"1/1/92", "12345678901234", "Bank", "fee", "charges"},
         {"7/04", ".5", "A person with a name longer than the field", "an item, long", "category:sub"},
     };
+    // clang-format on
     char dir[] = "/tmp/ledger-agreement-test-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     // The recorder starts the file itself, header and year included.
@@ -76,9 +78,10 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
             f.resize(width, ' ');
             return f;
         };
-        ASSERT_TRUE(ledger::append_record(path, {date.month, date.day, amount, field(a.person, 27),
-                                                   field(a.item, 15), field(a.category, 15)},
-                                           "06-01-2024")
+        ASSERT_TRUE(ledger::append_record(
+                        path,
+                        {date.month, date.day, amount, field(a.person, 27), field(a.item, 15), field(a.category, 15)},
+                        "06-01-2024")
                         .ok());
     }
     std::vector<ledger::Record> records;

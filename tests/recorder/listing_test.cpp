@@ -61,9 +61,8 @@ const std::string kPromptRow = "                           Press any key to cont
 class Listing : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("listing_test." + std::to_string(::getpid()) + "." +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("listing_test." + std::to_string(::getpid()) + "." +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         path_ = (dir_ / "purslog.dat").string();
         backend_.set_today("12-31-2024");
@@ -110,6 +109,7 @@ TEST_P(NothingToList, ShowsThePrompt) {
     EXPECT_TRUE(console_.screen().cursor_visible());
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Listing, NothingToList,
     ::testing::Values(EmptyCase{"SixHeaderLines", true, kHeader},
@@ -119,6 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EmptyCase{"EmptyFile", true, ""},
                       EmptyCase{"MissingFile", false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(Listing, TwentyRecordsAreOnePageThenTheFinalPrompt) {
     put(kHeader + records(1, 20));
@@ -126,11 +127,13 @@ TEST_F(Listing, TwentyRecordsAreOnePageThenTheFinalPrompt) {
     list();
     ASSERT_EQ(shots().size(), 1u);
     const sk::Screen& s = shots()[0];
+    // clang-format off
     EXPECT_EQ(rows(s), (Rows{kTitleRow,    kHeadingRow,  kRuleRow,     "record 1",   "record 2",
                              "record 3",   "record 4",   "record 5",   "record 6",   "record 7",
                              "record 8",   "record 9",   "record 10",  "record 11",  "record 12",
                              "record 13",  "record 14",  "record 15",  "record 16",  "record 17",
                              "record 18",  "record 19",  "record 20",  kPromptRow,   ""}));
+    // clang-format on
     EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'Y'));
     EXPECT_EQ(attributes(s, 2), "gggggggggggggggggggggg...ggggggggggg..............gggg...........gggggggg");
     EXPECT_EQ(attributes(s, 3), "ggggg.ggg.......gggggg...ggggggggggg..............gggg...........gggggggg");
@@ -147,11 +150,13 @@ TEST_F(Listing, TwentyOneRecordsAreTwoPagesEachWithItsHeader) {
     backend_.add_keys({0, sk::key::kF1, 0, 'q'});
     list();
     ASSERT_EQ(shots().size(), 4u);
+    // clang-format off
     EXPECT_EQ(rows(shots()[1]), (Rows{kTitleRow,   kHeadingRow, kRuleRow,    "record 1",  "record 2",
                                       "record 3",  "record 4",  "record 5",  "record 6",  "record 7",
                                       "record 8",  "record 9",  "record 10", "record 11", "record 12",
                                       "record 13", "record 14", "record 15", "record 16", "record 17",
                                       "record 18", "record 19", "record 20", kPromptRow,  ""}));
+    // clang-format on
     EXPECT_FALSE(shots()[1].cursor_visible());
     Rows second(25);
     second[0] = kTitleRow;
@@ -167,15 +172,15 @@ TEST_F(Listing, TwentyOneRecordsAreTwoPagesEachWithItsHeader) {
 }
 
 TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
-    const std::string line =
-        " Mar   5          47.50   Corner Grocer              Food           Household      ";
+    const std::string line = " Mar   5          47.50   Corner Grocer              Food           Household      ";
     put(kHeader + line + "\r\n");
     backend_.add_keys({'a'});
     list();
     ASSERT_EQ(shots().size(), 1u);
     Rows shown = rows(shots()[0]);
-    EXPECT_EQ(Rows(shown.begin(), shown.begin() + 4), (Rows{kTitleRow, kHeadingRow, kRuleRow,
-                         " Mar   5          47.50   Corner Grocer              Food           Household"}));
+    EXPECT_EQ(Rows(shown.begin(), shown.begin() + 4),
+              (Rows{kTitleRow, kHeadingRow, kRuleRow,
+                    " Mar   5          47.50   Corner Grocer              Food           Household"}));
 
     sk::MemoryBackend mono{'a'};
     mono.set_today("01-02-1999");
@@ -240,10 +245,31 @@ TEST_F(Listing, LongLinesRunOnIntoTheNextRowAndAreClippedAtTheBottom) {
     list();
     ASSERT_EQ(shots().size(), 1u);
     const std::string xs(80, 'x');
-    EXPECT_EQ(rows(shots()[0]),
-              (Rows{kTitleRow, kHeadingRow, kRuleRow, std::string(80, 'a'), "short" + std::string(15, 'a'),
-                    xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs, xs,
-                    std::string(25, 'x') + "  Press any key to continue  " + std::string(26, 'x'), xs}));
+    EXPECT_EQ(rows(shots()[0]), (Rows{kTitleRow,
+                                      kHeadingRow,
+                                      kRuleRow,
+                                      std::string(80, 'a'),
+                                      "short" + std::string(15, 'a'),
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      xs,
+                                      std::string(25, 'x') + "  Press any key to continue  " + std::string(26, 'x'),
+                                      xs}));
     EXPECT_EQ(attributes(shots()[0], 5), std::string(20, 'w'));
 }
 

@@ -126,6 +126,7 @@ TEST_P(NoYearNotice, WhenThisYearOrUnknown) {
     EXPECT_EQ(shown(first_form(), 21), "");
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NewYearForm, NoYearNotice,
     ::testing::Values(QuietCase{"NoLedgerYet", nullptr}, QuietCase{"EmptyLedger", ""},
@@ -134,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       QuietCase{"HeaderTooShort", "Expenses\r\nrecord\r\n"},
                       QuietCase{"YearCutShort", "Cash expenses of 20\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(OtherYearText, NamesBothYearsAndFitsTheRow) {
     EXPECT_EQ(recorder::other_year_text("purslog.dat", "2026", "2027"), kOtherYear);

@@ -31,6 +31,7 @@ TEST_P(CommandTail, PicksModeOptionsAndFiles) {
 constexpr const char* kDat = "purslog.dat";
 constexpr const char* kBrf = "purslog.brf";
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     StartUp, CommandTail,
     ::testing::Values(
@@ -63,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
         TailCase{"MxNEW", 1, Mode::new_year, 0, kDat, kBrf}  // "Mx" cut, "NEW" left
         ),
     purs_test::case_names([](const TailCase& c) { return c.tail; }));
+// clang-format on
 
 TEST(StartUp, CommandStringKeepsWhatTheOptionsLeft) {
     EXPECT_EQ(recorder::start_up("mono", 1).command, "no");

@@ -17,8 +17,8 @@ TEST(Cp437, GlyphsAsThePcShowsThem) {
         int byte;
         char32_t glyph;
     } cases[] = {
-        {1, U'\u263A'},  {3, U'\u2665'},  {7, U'\u2022'},   {13, U'\u266A'}, {24, U'\u2191'},
-        {27, U'\u2190'}, {31, U'\u25BC'}, {'A', U'A'},      {127, U'\u2302'}, {130, U'\u00E9'},
+        {1, U'\u263A'},   {3, U'\u2665'},   {7, U'\u2022'},   {13, U'\u266A'},  {24, U'\u2191'},
+        {27, U'\u2190'},  {31, U'\u25BC'},  {'A', U'A'},      {127, U'\u2302'}, {130, U'\u00E9'},
         {156, U'\u00A3'}, {179, U'\u2502'}, {201, U'\u2554'}, {219, U'\u2588'}, {220, U'\u2584'},
         {223, U'\u2580'}, {225, U'\u00DF'}, {254, U'\u25A0'}, {255, U'\u00A0'},
     };
@@ -26,9 +26,9 @@ TEST(Cp437, GlyphsAsThePcShowsThem) {
 }
 
 TEST(Cp437, CharactersWithoutACp437FormGiveZero) {
-    EXPECT_EQ(from_unicode(U'\u20AC'), 0);    // euro sign
+    EXPECT_EQ(from_unicode(U'\u20AC'), 0);  // euro sign
     EXPECT_EQ(from_unicode(U'\U0001F600'), 0);
-    EXPECT_EQ(from_unicode(U'\u00C0'), 0);    // A grave: not in the code page
+    EXPECT_EQ(from_unicode(U'\u00C0'), 0);  // A grave: not in the code page
     EXPECT_EQ(from_unicode(0x110000), 0);
     EXPECT_EQ(from_unicode(U'\u03BC'), 230);  // look-alikes map
     EXPECT_EQ(from_unicode(U'\u03B2'), 225);

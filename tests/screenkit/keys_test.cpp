@@ -48,6 +48,7 @@ std::string PrintName(const ::testing::TestParamInfo<KeyCase>& info) { return in
 const KeyDecoder::Options kRxvt{true, true};
 const KeyDecoder::Options kLatin1{false, false};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Characters, KeyTable, ::testing::Values(
     KeyCase{"Letters", {{"aZ"}}, {'a', 'Z'}},
     KeyCase{"EnterAsCr", {{"\r"}}, {key::kEnter}},
@@ -71,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, KeyTable, ::testing::Values(
     KeyCase{"InvalidLeadBytes", {{"\xFF\xF8\xC1" "d"}}, {'d'}},
     KeyCase{"Latin1Terminal", {{"\xE9\xA3\xA4"}}, {130, 156, key::kNoGlyph}, kLatin1}),
     PrintName);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Escape, KeyTable, ::testing::Values(
     KeyCase{"AloneAfterSilence", {{"\x1b", 30}}, {key::kEscape}},
     KeyCase{"AloneThenLetterLater", {{"\x1b", 30}, {"a"}}, {key::kEscape, 'a'}},
@@ -92,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(Escape, KeyTable, ::testing::Values(
     KeyCase{"RxvtAltArrow", {{"\x1b\x1b[A"}}, {key::kUp.alt}},
     KeyCase{"RxvtAltF1", {{"\x1b\x1bOP"}}, {key::kF1.alt}}),
     PrintName);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Xterm, KeyTable, ::testing::Values(
     KeyCase{"ArrowsCsi", {{"\x1b[A\x1b[B\x1b[D\x1b[C"}}, {key::kUp, key::kDown, key::kLeft, key::kRight}},
     KeyCase{"ArrowsSs3", {{"\x1bOA\x1bOB\x1bOD\x1bOC"}}, {key::kUp, key::kDown, key::kLeft, key::kRight}},
@@ -119,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Xterm, KeyTable, ::testing::Values(
     KeyCase{"ModifyOtherKeys", {{"\x1b[27;5;97~\x1b[27;3;97~\x1b[27;2;9~"}}, {1, key::alt('a'), key::kTab.shift}},
     KeyCase{"FixtermsCsiU", {{"\x1b[97;5u\x1b[97;3u\x1b[233u"}}, {1, key::alt('a'), 130}}),
     PrintName);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(OtherTerminals, KeyTable, ::testing::Values(
     KeyCase{"LinuxF1ToF5", {{"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E"}},
             {key::kF1, key::kF2, key::kF3, key::kF4, key::kF5}},
@@ -135,7 +142,9 @@ INSTANTIATE_TEST_SUITE_P(OtherTerminals, KeyTable, ::testing::Values(
             {key::kF1.ctrl, key::kHome.ctrl, key::kIns, key::kF11.shift, key::kF12.ctrl}},
     KeyCase{"RxvtShiftedF", {{"\x1b[25~\x1b[34~"}}, {key::kF3.shift, key::kF10.shift}, kRxvt}),
     PrintName);
+// clang-format on
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
     KeyCase{"UnknownTilde", {{"\x1b[99~x"}}, {'x'}},
     KeyCase{"UnknownFinal", {{"\x1b[1;5Xx"}}, {'x'}},
@@ -153,10 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
     KeyCase{"OverlongCutByControl", {{"\x1b[" + std::string(100, ';') + "\ry"}}, {key::kEnter, 'y'}},
     KeyCase{"OverlongUnfinished", {{"\x1b[" + std::string(100, '2'), 200}, {"z"}}, {'z'}}),
     PrintName);
+// clang-format on
 
 constexpr int P(int c) { return key::pasted(c); }
 constexpr int kEnd = key::kPasteEnd;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
     KeyCase{"Text", {{"\x1b[200~ab \x1b[201~"}}, {P('a'), P('b'), P(' '), kEnd}},
     KeyCase{"TypedKeysAroundIt", {{"x\x1b[200~a\x1b[201~\x1b[Ay"}}, {'x', P('a'), kEnd, key::kUp, 'y'}},
@@ -176,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
             {P('a'), P('b'), kEnd, 'y'}},
     KeyCase{"UnterminatedAtEndOfInput", {{"\x1b[200~ab"}}, {P('a'), P('b'), kEnd}}),
     PrintName);
+// clang-format on
 
 TEST(KeyDecoder, PasteIsBoundedAndItsEndNeverLost) {
     KeyDecoder d;
@@ -294,11 +306,10 @@ TEST(KeyCodes, AreTheBiosScanCodes) {
     EXPECT_EQ(key::alt(' '), ' ');
     EXPECT_EQ(key::alt('\x01'), 0);
 
-    const key::Forms rows[] = {key::kUp, key::kDown, key::kLeft, key::kRight, key::kHome, key::kEnd,
-                               key::kPgUp, key::kPgDn, key::kIns, key::kDel, key::kF1, key::kF2,
-                               key::kF3, key::kF4, key::kF5, key::kF6, key::kF7, key::kF8,
-                               key::kF9, key::kF10, key::kF11, key::kF12, key::kTab, key::kBackspace,
-                               key::kEnter};
+    const key::Forms rows[] = {key::kUp,   key::kDown, key::kLeft,      key::kRight, key::kHome, key::kEnd, key::kPgUp,
+                               key::kPgDn, key::kIns,  key::kDel,       key::kF1,    key::kF2,   key::kF3,  key::kF4,
+                               key::kF5,   key::kF6,   key::kF7,        key::kF8,    key::kF9,   key::kF10, key::kF11,
+                               key::kF12,  key::kTab,  key::kBackspace, key::kEnter};
     std::map<int, int> owners;  // code -> rows that give it
     for (const key::Forms& r : rows) {
         for (int code : std::set<int>{r.plain, r.shift, r.ctrl, r.alt}) ++owners[code];

@@ -23,6 +23,7 @@ TEST_P(ModeTable, Chooses) {
     EXPECT_EQ(choose_colour_mode(c.colours, c.pairs, c.no_color), c.mode);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Terminals, ModeTable, ::testing::Values(
     ModeCase{256, 65536, nullptr, ColourMode::k256},   // xterm-256color
     ModeCase{256, 65536, "", ColourMode::k256},        // NO_COLOR empty counts as unset
@@ -36,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, ModeTable, ::testing::Values(
     ModeCase{0, -1, nullptr, ColourMode::kMono},       // vt100
     ModeCase{-1, -1, nullptr, ColourMode::kMono}),
     purs_test::case_names([](const ModeCase& c) { return std::to_string(c.colours) + " colours " + std::to_string(c.pairs) + " pairs" + (c.no_color ? std::string(" NO_COLOR ") + c.no_color : std::string()); }));
+// clang-format on
 
 TEST(Palette, NearestXtermColoursOfTheVgaPalette) {
     EXPECT_EQ(xterm_colour(0), 16);
@@ -118,6 +120,7 @@ CellStyle mono(bool bold, bool blink, bool reverse, bool underline, bool invisib
     return CellStyle{0, bold, blink, reverse, underline, invisible};
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Attributes, MonoTable, ::testing::Values(
     MonoCase{0x07, mono(false, false, false, false, false)},
     MonoCase{0x0F, mono(true, false, false, false, false)},
@@ -131,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Attributes, MonoTable, ::testing::Values(
     MonoCase{0xF0, mono(false, true, true, false, false)},
     MonoCase{0x17, mono(false, false, false, false, false)}),
     purs_test::case_names([](const MonoCase& c) { return "attribute " + std::to_string(c.attribute); }));
+// clang-format on
 
 }  // namespace
 }  // namespace sk

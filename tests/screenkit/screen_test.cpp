@@ -62,7 +62,7 @@ TEST(Console, KeyOperations) {
     sk::Console c(b);
     EXPECT_EQ(c.poll_key_text(), "a");
     EXPECT_EQ(c.poll_key_text(), std::string("\0;", 2));  // F1: 0 and scan code 59
-    EXPECT_EQ(c.wait_key_raw(), 0);                      // Up comes in two halves
+    EXPECT_EQ(c.wait_key_raw(), 0);                       // Up comes in two halves
     EXPECT_EQ(c.wait_key_raw(), -sk::key::kUp);
     EXPECT_EQ(c.wait_key_raw(), 'z');
     EXPECT_EQ(c.poll_key(), sk::key::kDown);

@@ -30,13 +30,14 @@ void report(int fd, const std::string& line) {
 }
 
 bool same_modes(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
 // A child process on a new 80 x 25 pty. It starts when go() is called, so that the pty's
 // modes can be read before it touches them.
 class PtyChild {
+    // clang-format off
 public:
     explicit PtyChild(std::function<int(int report_fd)> body) {
         int sockets[2];
@@ -60,6 +61,7 @@ public:
         channel_ = sockets[0];
         tcgetattr(master_, &before_);
     }
+    // clang-format on
     ~PtyChild() {
         if (pid_ > 0 && status_ < 0) {
             kill(pid_, SIGKILL);
@@ -123,8 +125,7 @@ public:
 private:
     // Reads what the pty and the report channel have; true when anything came.
     bool pump(int wait_ms) {
-        struct pollfd fds[2] = {{master_done_ ? -1 : master_, POLLIN, 0},
-                                {channel_done_ ? -1 : channel_, POLLIN, 0}};
+        struct pollfd fds[2] = {{master_done_ ? -1 : master_, POLLIN, 0}, {channel_done_ ? -1 : channel_, POLLIN, 0}};
         if (poll(fds, 2, wait_ms) <= 0) return false;
         char buffer[4096];
         bool got = false;
@@ -200,8 +201,16 @@ TEST(TerminalBackend, ReadsKeysAndSignalsAndRestoresTheModes) {
     struct {
         const char* bytes;
         int code;
-    } keys[] = {{"a", 'a'}, {"\x1b[A", key::kUp}, {"\xc3\xa9", 130}, {"\x7f", key::kBackspace},
-                {"\x1bOP", key::kF1}, {"\x1b" "x", key::alt('x')}, {"\x1b", key::kEscape}, {"\r", key::kEnter}};
+    } keys[] = {{"a", 'a'},
+                {"\x1b[A", key::kUp},
+                {"\xc3\xa9", 130},
+                {"\x7f", key::kBackspace},
+                {"\x1bOP", key::kF1},
+                {"\x1b"
+                 "x",
+                 key::alt('x')},
+                {"\x1b", key::kEscape},
+                {"\r", key::kEnter}};
     for (const auto& k : keys) {
         child.type(k.bytes);
         EXPECT_EQ(child.next_report(), "key " + std::to_string(k.code)) << k.bytes;
@@ -265,6 +274,7 @@ TEST_P(RunOnTerminal, EndsAndLeavesTheTerminalAsItWas) {
     EXPECT_TRUE(hidden == std::string::npos || (shown != std::string::npos && shown > hidden));
 }
 
+// clang-format off
 std::string EndName(const ::testing::TestParamInfo<EndCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(WaysOut, RunOnTerminal, ::testing::Values(
@@ -276,6 +286,7 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, RunOnTerminal, ::testing::Values(
     EndCase{"Crash", [](PtyChild& c) { c.signal(SIGSEGV); }, false, SIGSEGV},
     EndCase{"Abort", [](PtyChild& c) { c.signal(SIGABRT); }, false, SIGABRT}),
     EndName);
+// clang-format on
 
 TEST(RunOnTerminal, RefusesWhatIsNotATerminal) {
     int err[2];

@@ -46,6 +46,7 @@ class ReadNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(ReadNumber, ReadsLeadingDigits) { EXPECT_EQ(sk::read_number(GetParam().text), GetParam().value); }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
                          ::testing::Values(NumberCase{"", 0}, NumberCase{"   42", 42}, NumberCase{"-6", -6},
                                            NumberCase{"47.50", 47}, NumberCase{"1e3", 1}, NumberCase{"$5", 0},
@@ -56,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
                                            NumberCase{"99999999999999999999", 2147483647},
                                            NumberCase{"-99999999999999999999", -2147483647 - 1}),
     purs_test::case_names([](const NumberCase& c) { return c.text; }));
+// clang-format on
 
 TEST(Text, WriteNumberHasNoLeadingBlank) {
     EXPECT_EQ(sk::write_number(5), "5");
