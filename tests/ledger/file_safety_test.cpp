@@ -22,22 +22,7 @@
 #include "ledger/abbreviations.hpp"
 #include "ledger/ledger_file.hpp"
 
-// The largest single allocation while tracking is on: a line or a file held whole would
-// show here.
-namespace {
-std::size_t g_largest_allocation = 0;
-bool g_tracking = false;
-}  // namespace
-
-// The replacements pair malloc with free, which g++ cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    if (g_tracking && n > g_largest_allocation) g_largest_allocation = n;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "largest_allocation.hpp"
 
 namespace {
 
