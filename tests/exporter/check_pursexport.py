@@ -508,7 +508,10 @@ def faketime(day):
 
 class TestYears(Base):
     def run_on(self, day, args, data=None):
-        result = subprocess.run(faketime(day) + [PROGRAM] + args, input=data, capture_output=True, timeout=60)
+        # faketime preloads its library; a sanitizer build must not refuse to start then.
+        env = dict(os.environ, ASAN_OPTIONS="verify_asan_link_order=0:detect_leaks=0")
+        result = subprocess.run(faketime(day) + [PROGRAM] + args, input=data, capture_output=True, timeout=60,
+                                env=env)
         self.assertEqual(result.returncode, 0, result.stderr.decode())
         return result
 
