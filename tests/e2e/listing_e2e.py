@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from tmux_harness import Terminal
+from tmux_harness import Terminal, golden
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 
@@ -27,15 +27,12 @@ def shown(line):
     return line.decode("cp437")
 
 
-TITLE = " " * 25 + "   %s Cash Expense Record  "
-HEADINGS = "Month Day       Amount   Person Paid              Item           Category"
-RULES = "───── ───       ──────   ───────────              ────           ────────"
-PROMPT = " " * 25 + "  Press any key to continue  "
 PROMPT_TEXT = "Press any key to continue"
 
-
-def rows(*lines):
-    return [line.ljust(80) for line in lines]
+# The day the pages are kept for: their title holds its year.
+DAY = "2026-03-14 12:00:00"
+# No ledger: only the prompt.
+PROMPT_ONLY = golden("purslog_list_none")
 
 
 def year():
@@ -59,11 +56,11 @@ class Listing(unittest.TestCase):
         with open(os.path.join(directory, "purslog.dat"), "rb") as f:
             return f.read()
 
-    def run_purslog(self, args, height=25, cwd=None):
+    def run_purslog(self, args, height=25, cwd=None, at=None):
         t = Terminal(80, height, name="listing")
         self.addCleanup(t.close)
         years = {year()}  # the year of the program's today: the one at start or a later one
-        t.start(PURSLOG, args, cwd=cwd or self.dir, env={"TZ": os.environ.get("TZ")})
+        t.start(PURSLOG, args, cwd=cwd or self.dir, env={"TZ": os.environ.get("TZ")}, at=at)
         return t, years
 
     def cursor_visible(self, t):
@@ -81,26 +78,17 @@ class Listing(unittest.TestCase):
         self.put(self.ledger, data)
         for height in (25, 24):
             with self.subTest(height=height):
-                t, years = self.run_purslog(["list", "-ledger/"], height)
+                t, _ = self.run_purslog(["list", "-ledger/"], height, at=DAY)
+                # Records 1 to 20 (the third with CP437 letters), "Press any key" on row 24.
                 screen = t.wait_for(PROMPT_TEXT, row=24)
-                first = rows(TITLE % year(), HEADINGS, RULES, *[shown(l) for l in lines[:20]], PROMPT)
-                self.assertEqual(screen[:24], first, Terminal.dump(screen))
-                if height == 25:
-                    self.assertEqual(screen[24], " " * 80)
-                self.assertIn("Café Solü", screen[5])
+                self.assertEqual(screen, golden("purslog_list_first", height=height))
                 self.assertFalse(self.cursor_visible(t))
-
-                t.send("Up")  # an extended key turns the page too
-                screen = t.wait_for(shown(lines[20]), row=4)
-                # After the last record the line the end mark hides is told, in the
-                # notice colours: header 6 lines and 25 records, so the mark is on line 32.
-                hidden = "  ledger/purslog.dat: lines from 32 on follow an end mark (Ctrl-Z): unread"
-                second = rows(TITLE % year(), HEADINGS, RULES, *[shown(l) for l in lines[20:]],
-                              hidden, *[""] * 14, PROMPT)
-                self.assertEqual(screen[:24], second, Terminal.dump(screen))
+                # An extended key turns the page too: records 21 to 25, then the line the
+                # end mark hides is told (header 6 lines and 25 records: it is line 32).
+                self.assertEqual(t.press("Up"), golden("purslog_list_last", height=height))
 
                 self.end(t, "x")
-                self.assertEqual(t.screen(), rows(*[""] * height))
+                self.assertEqual(t.screen(), [" " * 80] * height)
                 self.assertEqual(self.read(self.ledger), data)
 
     def test_without_a_ledger_only_the_prompt(self):
@@ -108,7 +96,7 @@ class Listing(unittest.TestCase):
             with self.subTest(args=args):
                 t, _ = self.run_purslog(args)
                 screen = t.wait_for(PROMPT_TEXT, row=24)
-                self.assertEqual(screen, rows(*[""] * 23, PROMPT, ""))
+                self.assertEqual(screen, PROMPT_ONLY)
                 self.end(t, "F1")
         self.assertEqual(os.listdir(self.dir), ["ledger"])  # listing creates nothing
 

@@ -10,17 +10,20 @@ import subprocess
 import tempfile
 import unittest
 
-from tmux_harness import Terminal
+from tmux_harness import Terminal, golden
 
 PURSLOG = os.environ["PURS_PURSLOG"]
 
 ABBREVIATIONS = b"p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n"
 HEADER = b"".join(b"header line %d\r\n" % n for n in range(1, 7))
 
-
-def today_texts():
-    d = datetime.date.today()
-    return d.strftime(" %b"), "%4d" % d.day, d.year
+# The day the screens below are kept for (the form shows its year, the dialogs its date).
+DAY = "2026-03-14 12:00:00"
+# The form of 2026 with question 1 asked, in colour and on a monochrome display.
+FORM = golden("purslog_form")
+FORM_MONO = golden("purslog_form_mono")
+# The five answers of test_one_transaction_at_80x25 under the form, and the accept dialog.
+ACCEPT = golden("purslog_accept")
 
 
 class Purslog(unittest.TestCase):
@@ -40,22 +43,17 @@ class Purslog(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def start(self, width=80, height=25, args=(), env=None):
+    def start(self, width=80, height=25, args=(), env=None, at=None):
         t = Terminal(width, height, name="purslog")
         self.addCleanup(t.close)
-        t.start(PURSLOG, args, cwd=self.dir.name, env=env)
+        t.start(PURSLOG, args, cwd=self.dir.name, env=env, at=at)
         return t
 
     def test_one_transaction_at_80x25(self):
-        month, day, year = today_texts()
         self.write("purslog.dat", HEADER)
-        t = self.start()
-        # The screen reaches the terminal top to bottom: wait for its lowest rows.
-        rows = t.wait_until(lambda r: "Date was?" in r[5] and "▀" in r[15], "the form")
-        self.assertEqual(rows[0], " █" + "▄" * 75 + "█  ")
-        self.assertEqual(rows[2], " ██" + " " * 23 + "   %d Cash Expense Record  " % year + " " * 21 + "██  ")
-        self.assertEqual(rows[5], " ██      " + "  1.  Date was?         " + "  ██" + " " * 39 + "██  ")
-        self.assertEqual(rows[15], " █" + "▀" * 75 + "█  ")
+        t = self.start(at=DAY)
+        # The screen reaches the terminal top to bottom: wait for its lowest row.
+        self.assertEqual(t.wait_until(lambda r: r[15] == FORM[15], "the form"), FORM)
         # Enter (today), 47.5 Enter, p Enter, s Enter, o Enter, y, n: 14 keystrokes.
         t.send("Enter")
         t.wait_for("2.  Amount was?", row=8)
@@ -70,14 +68,11 @@ class Purslog(unittest.TestCase):
         t.send("Enter")
         # Row 23 is the last one the dialog draws: once it shows, so do the rows above.
         rows = t.wait_for("or press <Enter> key", row=23)
-        self.assertEqual(rows[17], "Month Day        Amount   Person Paid".ljust(53) + "Item".ljust(15) + "Category".ljust(12))
-        self.assertEqual(rows[19], month + day + "$47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15))
-        self.assertEqual(rows[21], "  Accept transaction?  ".ljust(27) + "  Press <y> key for YES  ".ljust(28) + "  Press <n> key for NO  ".ljust(25))
-        self.assertEqual(rows[22], " " * 27 + "  or press <space> key   ".ljust(28) + "  or press <Enter> key  ".ljust(25))
+        self.assertEqual(rows, ACCEPT)  # the answers expanded, on the date of the day
         self.assertEqual(self.read("purslog.dat"), HEADER)
         t.send("y")
         t.wait_for("Another transaction?", row=22)
-        line = (month + day + "47.50".rjust(15) + "   Postmaster".ljust(27) + "   stamps".ljust(15) + "   office".ljust(15)).encode()
+        line = b" Mar  14" + b"47.50".rjust(15) + b"   Postmaster".ljust(27) + b"   stamps".ljust(15) + b"   office".ljust(15)
         self.assertEqual(self.read("purslog.dat"), HEADER + line + b"\r\n")
         t.send("n")
         self.assertEqual(t.wait_exit(), 0)
@@ -117,12 +112,11 @@ class Purslog(unittest.TestCase):
         first = b"Cash record year 1991, dollars"
         assert first[17:21] == b"1991"
         self.write("purslog.dat", first + b"\r\n" + HEADER.split(b"\r\n", 1)[1] + b"old record\r\n")
-        t = self.start(args=["m", "NEW"])
-        rows = t.wait_for("Cash Expense Record", row=3)
-        self.assertEqual(rows[0], " " + "█" * 77 + "  ")  # the monochrome frame is solid
-        year = b"%d" % datetime.date.today().year
+        t = self.start(args=["m", "NEW"], at=DAY)
+        # The monochrome frame is solid.
+        self.assertEqual(t.wait_until(lambda r: r[15] == FORM_MONO[15], "the form"), FORM_MONO)
         self.assertEqual(self.read("purslog.dat"),
-                         first[:17] + year + first[21:] + b"\r\n" + HEADER.split(b"\r\n", 1)[1])
+                         first[:17] + b"2026" + first[21:] + b"\r\n" + HEADER.split(b"\r\n", 1)[1])
         t.send("Escape")
         t.send("C-c")
         self.assertEqual(t.wait_exit(), 0)

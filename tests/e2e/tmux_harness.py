@@ -15,6 +15,10 @@ of its own), types at it and reads its screen back.
         status = t.wait_exit()   # exit status; 128 + n when killed by signal n
         t.assert_sane()          # terminal modes, cursor and alternate screen restored
 
+A screen that shows today's date or year is taken on a day of the test's choosing:
+t.start(program, at="2026-03-14 12:00:00") runs the program under faketime, its clock
+starting then, so that its golden screen holds that day.
+
 The program runs under a small wrapper (this file, run with --wrap) that records
 `stty -g` before and after it, its pid and its exit status, and then keeps the pane
 open so that its last screen and the terminal's state can still be read. Waiting is
@@ -34,6 +38,9 @@ import tempfile
 import time
 
 TMUX = os.environ.get("PURS_TMUX", "tmux")
+# Not skipped when missing: .ci/run installs it (Debian package faketime). A missing one
+# fails the start, and its name says why on the screen.
+FAKETIME = shutil.which("faketime") or "faketime is missing: apt-get install faketime"
 # Generous: CI machines are shared and slow; a passing test never waits this long.
 DEFAULT_TIMEOUT = float(os.environ.get("PURS_E2E_TIMEOUT", "30"))
 POLL_INTERVAL = 0.05
@@ -74,14 +81,21 @@ class Terminal:
         return result.stdout.decode("utf-8", "replace")
 
     def start(self, program, args=(), cwd=None, env=None, term="xterm-256color",
-              lang="C.UTF-8"):
+              lang="C.UTF-8", at=None):
         """Starts program with args in cwd. The environment holds PATH, HOME, TERM and
-        LANG, then env's entries (a value of None removes the variable)."""
+        LANG, then env's entries (a value of None removes the variable). With at (a date
+        and time, "2026-03-14 12:00:00"), faketime runs the program with its clock starting
+        then, in UTC unless env sets TZ; pid() and signal() are faketime's then."""
         if self._started:
             raise HarnessError("one program per Terminal")
         self._started = True
         if os.sep in program:
             program = os.path.abspath(program)
+        if at is not None:
+            # faketime preloads its library; a sanitizer build must not refuse to start then.
+            env = dict({"TZ": "UTC", "ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0"},
+                       **(env or {}))
+            program, args = FAKETIME, [at, program] + list(args)
         variables = {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": os.environ.get("HOME", "/"),
@@ -296,7 +310,8 @@ def golden(name, width=80, height=25):
     """The whole screen kept in screens/NAME.txt, as screen() gives it. The file holds one
     line a row as capture-pane shows it, without the blanks at the ends of the rows and
     the empty rows at the end (blanks there are blank cells either way); the rows come
-    back padded to the width and the height."""
+    back padded to the width and the height. A screen that holds the date is kept as the
+    program shows it on the day Terminal.start's at gives it."""
     with open(os.path.join(GOLDEN_DIR, name + ".txt"), encoding="utf-8") as f:
         rows = f.read().splitlines()
     if len(rows) > height or any(len(row) > width for row in rows):

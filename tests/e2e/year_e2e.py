@@ -8,18 +8,20 @@ import shutil
 import tempfile
 import unittest
 
-from ledger_model import Form, fresh_form, record, row21
-from tmux_harness import Terminal
+from ledger_model import Form, fresh_form, record
+from tmux_harness import Terminal, golden
 
 PURSLOG = os.environ["PURS_PURSLOG"]
-# Not skipped when missing: .ci/run installs it (Debian package faketime).
-FAKETIME = shutil.which("faketime") or "faketime is missing: apt-get install faketime"
 
 HEADER_REST = b"header 2\r\n\r\nheader 4\r\nheader 5\r\nheader 6\r\n"
 LEDGER_2026 = b"Cash expenses of 2026, private\r\n" + HEADER_REST
 DECEMBER = record("12/30", "12.5", "Corner Grocer", "Food", "Household") + b"\r\n"
 JANUARY = record("1/2", "3", "Baker", "Bread", "Food") + b"\r\n"
 NOTICE = "purslog.dat is the ledger of 2026, not 2027: purslog NEW starts 2027"
+# The form of 2026 with question 1 asked; in 2027 the same with NOTICE on row 21, in colour
+# and on a monochrome display.
+FORM_2026 = golden("purslog_form")
+LAST_YEAR = {False: golden("purslog_last_year"), True: golden("purslog_last_year_mono")}
 
 
 class TurnOfTheYear(unittest.TestCase):
@@ -37,10 +39,7 @@ class TurnOfTheYear(unittest.TestCase):
         """purslog on the given day ("2026-12-30"), its form shown."""
         t = Terminal(80, 25, name="year")
         self.addCleanup(t.close)
-        # faketime preloads its library; a sanitizer build must not refuse to start then.
-        variables = {"ASAN_OPTIONS": "verify_asan_link_order=0:detect_leaks=0", "TZ": "UTC"}
-        variables.update(env or {})
-        t.start(FAKETIME, [day + " 12:00:00", PURSLOG] + list(args), cwd=self.dir, env=variables)
+        t.start(PURSLOG, args, cwd=self.dir, env=env, at=day + " 12:00:00")
         form = Form(t)
         return t, form, form.wait(fresh_form, "the form")
 
@@ -53,9 +52,9 @@ class TurnOfTheYear(unittest.TestCase):
         with open(self.dat, "wb") as f:
             f.write(LEDGER_2026)
 
-        t, form, rows = self.purslog("2026-12-30")
-        self.assertIn("2026 Cash Expense Record", rows[2])
-        self.assertEqual(rows[20], " " * 80)
+        t, form, _ = self.purslog("2026-12-30")
+        # The screen reaches the terminal top to bottom: wait for its lowest row.
+        self.assertEqual(t.wait_until(lambda r: r[15] == FORM_2026[15], "the form"), FORM_2026)
         form.answers(["", "12.5", "Corner Grocer", "Food", "Household"])
         form.accept()
         self.end(t)
@@ -65,8 +64,7 @@ class TurnOfTheYear(unittest.TestCase):
         for env, band in (({}, "\x1b[97m\x1b[41m"), ({"NO_COLOR": "1"}, "\x1b[7m")):
             with self.subTest(env=env):
                 t, form, rows = self.purslog("2027-01-02", env=env)
-                self.assertIn("2027 Cash Expense Record", rows[2])
-                rows = t.wait_until(lambda r: r[20] == row21(NOTICE), "the notice of last year's ledger")
+                self.assertEqual(t.wait_for(NOTICE, row=21), LAST_YEAR["NO_COLOR" in env])
                 self.assertIn(band + "  " + NOTICE, t.screen(colours=True)[20])
                 t.send("Escape")
                 t.send("C-c")
