@@ -238,7 +238,7 @@ char* put_description(char* p, const Record& r, const Glyphs& g) {
     char* const item_start = person ? person_end + 3 : start;
     char* end = put_journal_field(item_start, r.item, g);
     if (person && end > item_start) {
-        std::memcpy(person_end, " | ", 3);
+        put_text(person_end, " | ");
     } else if (person) {
         end = person_end;
     }
@@ -261,20 +261,24 @@ std::size_t journal_account_room(std::string_view prefix, std::string_view categ
     return prefix.size() + 1 + std::max(3 * category.size() + 1, kNoCategory.size());
 }
 
-// journal_account at p; returns the end. code_points: those after the prefix and its ":".
-char* put_journal_account(char* p, std::string_view prefix, std::string_view category, std::size_t& code_points,
-                          const Glyphs& g) {
-    p = put_text(p, prefix);
-    *p++ = ':';
-    // The common category, one segment without blanks at its ends or two in a row: the bytes
-    // themselves.
+// The common category, one segment without blanks at its ends or two in a row, which is
+// its account's name as it is.
+bool plain_account(std::string_view category, const Glyphs& g) {
     bool plain = !category.empty() && category.front() != ' ' && category.back() != ' ';
     bool blank_before = false;
     for (char c : category) {
         plain &= g.account_plain[byte_of(c)] && !(c == ' ' && blank_before);
         blank_before = c == ' ';
     }
-    if (plain) {
+    return plain;
+}
+
+// journal_account at p; returns the end. code_points: those after the prefix and its ":".
+char* put_journal_account(char* p, std::string_view prefix, std::string_view category, std::size_t& code_points,
+                          const Glyphs& g) {
+    p = put_text(p, prefix);
+    *p++ = ':';
+    if (plain_account(category, g)) {  // the bytes themselves
         code_points = category.size();
         return put_text(p, category);
     }

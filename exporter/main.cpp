@@ -133,11 +133,8 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const exporter::CommandLine command = exporter::parse_command_line(args);
+// The answer to a command line that asks for no export, to end with; -1 for an export.
+int answer(const exporter::CommandLine& command) {
     switch (command.action) {
         case exporter::CommandLine::Action::help: return write_all(1, exporter::help_text()) ? 0 : fail("write error");
         case exporter::CommandLine::Action::version:
@@ -147,12 +144,13 @@ int main(int argc, char** argv) {
             return 2;
         case exporter::CommandLine::Action::run: break;
     }
+    return -1;
+}
 
-    exporter::Options options = command.options;
-    options.today = today();
-    // Every file is opened before anything is read, so that a wrong name stops the run at once.
-    std::vector<int> fds;
-    for (const std::string& file : options.files) {
+// Every file opened, before anything is read, so that a wrong name stops the run at once:
+// 0, or the status to end with when one cannot be opened (said so).
+int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
+    for (const std::string& file : files) {
         const int fd = open_input(file);
         if (fd < 0) {
             if (errno == 0) {
@@ -163,6 +161,20 @@ int main(int argc, char** argv) {
         }
         fds.push_back(fd);
     }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const exporter::CommandLine command = exporter::parse_command_line(args);
+    if (const int status = answer(command); status >= 0) return status;
+
+    exporter::Options options = command.options;
+    options.today = today();
+    std::vector<int> fds;
+    if (const int status = open_inputs(options.files, fds); status != 0) return status;
 
     const bool to_file = !options.output.empty() && options.output != "-";
     OutputFile output;

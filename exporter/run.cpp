@@ -100,6 +100,74 @@ std::string lines_count(std::size_t n, std::string_view one, std::string_view ma
 
 }  // namespace
 
+namespace {
+
+// An option without a value, set in options.
+void set_flag(int option, Options& options) {
+    switch (option) {
+        case kSkipBad: options.skip_bad = true; break;
+        case kDeclare: options.declare = true; break;
+        case kSort: options.sort = true; break;
+        case kWrapYear: options.wrap_year = true; break;
+        case kGuardFormulas: options.guard_formulas = true; break;
+        default: break;
+    }
+}
+
+// An option's value, checked and set in options: nothing when it was, else what is wrong.
+std::optional<std::string> set_value(int option, const std::string& value, Options& options) {
+    switch (option) {
+        case kFormat:
+            if (value == "csv") {
+                options.format = Format::csv;
+            } else if (value == "journal") {
+                options.format = Format::journal;
+            } else if (value == "beancount") {
+                options.format = Format::beancount;
+            } else {
+                return "invalid format " + quoted(value) + " (use csv, journal or beancount)";
+            }
+            return std::nullopt;
+        case kYear:
+            options.year = ledger::parse_year(value);
+            if (!options.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";
+            return std::nullopt;
+        case kAccountPrefix: {
+            const auto prefix = valid_account_prefix(value);
+            if (!prefix) {
+                return "invalid account prefix " + quoted(value) + " (account names joined by ':', such as expenses)";
+            }
+            options.account_prefix = *prefix;
+            return std::nullopt;
+        }
+        case kCashAccount: {
+            const auto cash = valid_account_prefix(value);
+            if (!cash) {
+                return "invalid cash account " + quoted(value) + " (account names joined by ':', such as assets:cash)";
+            }
+            options.cash_account = *cash;
+            return std::nullopt;
+        }
+        default: return std::nullopt;
+    }
+}
+
+// What is wrong with the account as a beancount account, if anything; what: what it is.
+std::optional<std::string> beancount_error(const std::string& account, std::string_view what) {
+    if (beancount_account_name(account)) return std::nullopt;
+    return "the " + std::string(what) + " " + quoted(account) +
+           " cannot be a beancount account (it must begin with Assets, Liabilities, Equity, Income or Expenses)";
+}
+
+// What is wrong with the options taken together, if anything.
+std::optional<std::string> options_error(const Options& options) {
+    if (options.format != Format::beancount) return std::nullopt;
+    if (auto error = beancount_error(options.account_prefix, "account prefix")) return error;
+    return beancount_error(options.cash_account, "cash account");
+}
+
+}  // namespace
+
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
     std::vector<std::string> storage;
@@ -112,7 +180,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     const int argc = static_cast<int>(storage.size());
 
     std::vector<std::string> files;
-    auto add_file = [&](std::string file) { files.push_back(std::move(file)); };
     optind = 0;  // a full restart of getopt's scan, for each command line
     opterr = 0;
     for (;;) {
@@ -121,51 +188,22 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         if (result == -1) break;
         const std::string value = optarg != nullptr ? optarg : "";
         switch (result) {
-            case 1: add_file(value); break;
-            case 'f': add_file(value); break;
+            case 1:  // an operand
+            case 'f': files.push_back(value); break;
             case 'o': c.options.output = value; break;
             case 'h': c.action = CommandLine::Action::help; return c;
             case 'V': c.action = CommandLine::Action::version; return c;
-            case kSkipBad: c.options.skip_bad = true; break;
-            case kDeclare: c.options.declare = true; break;
-            case kSort: c.options.sort = true; break;
-            case kWrapYear: c.options.wrap_year = true; break;
-            case kGuardFormulas: c.options.guard_formulas = true; break;
             case kFormat:
-                if (value == "csv") {
-                    c.options.format = Format::csv;
-                } else if (value == "journal") {
-                    c.options.format = Format::journal;
-                } else if (value == "beancount") {
-                    c.options.format = Format::beancount;
-                } else {
-                    return usage_error("invalid format " + quoted(value) + " (use csv, journal or beancount)");
-                }
-                break;
             case kYear:
-                c.options.year = ledger::parse_year(value);
-                if (!c.options.year) {
-                    return usage_error("invalid year " + quoted(value) + " (four digits, such as 2024)");
-                }
+            case kAccountPrefix:
+            case kCashAccount:
+                if (auto error = set_value(result, value, c.options)) return usage_error(*error);
                 break;
-            case kAccountPrefix: {
-                const auto prefix = valid_account_prefix(value);
-                if (!prefix) {
-                    return usage_error("invalid account prefix " + quoted(value) +
-                                       " (account names joined by ':', such as expenses)");
-                }
-                c.options.account_prefix = *prefix;
-                break;
-            }
-            case kCashAccount: {
-                const auto cash = valid_account_prefix(value);
-                if (!cash) {
-                    return usage_error("invalid cash account " + quoted(value) +
-                                       " (account names joined by ':', such as assets:cash)");
-                }
-                c.options.cash_account = *cash;
-                break;
-            }
+            case kSkipBad:
+            case kDeclare:
+            case kSort:
+            case kWrapYear:
+            case kGuardFormulas: set_flag(result, c.options); break;
             default: {
                 // The argument it stopped at: the one before optind, or, inside a group of
                 // short options ("-xy"), the one at optind.
@@ -175,22 +213,13 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             }
         }
     }
-    for (int i = optind; i < argc; ++i) add_file(storage[static_cast<std::size_t>(i)]);
+    for (int i = optind; i < argc; ++i) files.push_back(storage[static_cast<std::size_t>(i)]);
 
     if (std::count(files.begin(), files.end(), "-") > 1) {
         return usage_error("standard input ('-') given more than once");
     }
     if (!files.empty()) c.options.files = std::move(files);
-    if (c.options.format == Format::beancount) {
-        auto check = [&](const std::string& account, std::string_view what) -> std::optional<CommandLine> {
-            if (beancount_account_name(account)) return std::nullopt;
-            return usage_error("the " + std::string(what) + " " + quoted(account) +
-                               " cannot be a beancount account (it must begin with Assets, Liabilities, "
-                               "Equity, Income or Expenses)");
-        };
-        if (auto e = check(c.options.account_prefix, "account prefix")) return *e;
-        if (auto e = check(c.options.cash_account, "cash account")) return *e;
-    }
+    if (auto error = options_error(c.options)) return usage_error(*error);
     return c;
 }
 
@@ -303,33 +332,47 @@ bool Spool::spill() {
 
 bool Spool::flush() { return text_.empty() || spill(); }
 
-bool Spool::copy_to(int fd) {
-    if (file_ >= 0 && spilled_ > 0) {
-        off_t at = 0;
-        // sendfile where the kernel takes fd as its target, else blocks through memory.
-        while (static_cast<std::uint64_t>(at) < spilled_) {
-            const ssize_t n =
-                ::sendfile(fd, file_, &at, static_cast<std::size_t>(spilled_ - static_cast<std::uint64_t>(at)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n > 0) continue;
-            if (n == 0) {
-                errno = EIO;
-                return false;
-            }
-            if (errno != EINVAL && errno != ENOSYS) return false;
-            char block[65536];
-            while (static_cast<std::uint64_t>(at) < spilled_) {
-                const ssize_t got = ::pread(file_, block, sizeof block, at);
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) {
-                    if (got == 0) errno = EIO;
-                    return false;
-                }
-                if (!write_all(fd, {block, static_cast<std::size_t>(got)})) return false;
-                at += got;
-            }
+namespace {
+
+// The bytes [at, end) of the file from, written to fd in blocks through memory; false with
+// errno set.
+bool copy_through_memory(int from, off_t at, std::uint64_t end, int fd) {
+    char block[65536];
+    while (static_cast<std::uint64_t>(at) < end) {
+        const ssize_t got = ::pread(from, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
         }
+        if (!write_all(fd, {block, static_cast<std::size_t>(got)})) return false;
+        at += got;
     }
+    return true;
+}
+
+// The first end bytes of the file from, written to fd: by sendfile where the kernel takes
+// fd as its target, else through memory; false with errno set.
+bool copy_file(int from, std::uint64_t end, int fd) {
+    off_t at = 0;
+    while (static_cast<std::uint64_t>(at) < end) {
+        const ssize_t n = ::sendfile(fd, from, &at, static_cast<std::size_t>(end - static_cast<std::uint64_t>(at)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n > 0) continue;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return false;
+        return copy_through_memory(from, at, end, fd);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Spool::copy_to(int fd) {
+    if (file_ >= 0 && spilled_ > 0 && !copy_file(file_, spilled_, fd)) return false;
     return write_all(fd, text_);
 }
 
@@ -337,6 +380,21 @@ namespace {
 
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// One file as Export::add reads it.
+struct FileRun {
+    explicit FileRun(std::string name) : name(std::move(name)) {}
+
+    // The file's name and a line's number, as messages show them.
+    std::string at(std::uint64_t line) const { return name + ":" + std::to_string(line); }
+
+    std::string name;
+    std::optional<int> year;  // of the records; none when neither the options nor the header give one
+    ledger::Record record;
+    std::string reason, warning;
+    std::size_t bad = 0, records = 0, body_lines = 0;
+    int previous_month = 0;  // of the record above; no record's at first
+};
 
 }  // namespace
 
@@ -379,6 +437,55 @@ struct Export::State {
         return checked_after_today;
     }
 
+    // The record of the line, parsed again when its month comes before the one of the
+    // record above: with --wrap-year in the year after, else in the same one, said either
+    // way. Whether the line is still a record.
+    bool month_went_back(std::string_view line, std::uint64_t number, FileRun& f) {
+        const std::string step = std::string("the months go back from ") + kMonthNames[f.previous_month - 1] + " to " +
+                                 kMonthNames[f.record.month - 1];
+        if (!options.wrap_year) {
+            say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year) +
+                                  " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
+            return true;
+        }
+        ++*f.year;
+        const bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
+        say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year));
+        return is_record;
+    }
+
+    // What is said once the file is read; false when the run cannot go on.
+    bool file_end(ledger::LedgerReader& in, const FileRun& f) {
+        if (in.read_error() != 0) {
+            say(f.name, std::strerror(in.read_error()));
+            failed = true;
+            return false;
+        }
+        if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
+            say(f.at(hidden), "warning: the lines from here on follow an end mark (Ctrl-Z) and are not exported");
+        }
+        if (f.bad > 0 && !options.skip_bad) {
+            say(f.name, lines_count(f.bad, "line is not a transaction", "lines are not transactions") +
+                            "; nothing exported (--skip-bad leaves them out)");
+            failed = true;
+            return true;
+        }
+        if (f.bad > 0) say(f.name, lines_count(f.bad, "line", "lines") + " left out");
+        if (f.records == 0 && in.has_data()) no_transactions(in, f);
+        return true;
+    }
+
+    // Why a file with data has no transactions.
+    void no_transactions(ledger::LedgerReader& in, const FileRun& f) {
+        const int header = in.header_lines();
+        if (header < ledger::kHeaderLines) {
+            say(f.name, "no transactions: " + lines_count(static_cast<std::size_t>(header), "line", "lines") +
+                            ", where a ledger has six header lines before its records");
+        } else if (f.body_lines > 0) {
+            say(f.name, "no transactions after the six header lines");
+        }
+    }
+
     const Options& options;
     Spool& out;
     Say say_line;
@@ -406,88 +513,46 @@ void Export::cannot_open(const std::string& file, const std::string& reason) {
 bool Export::add(ledger::LedgerReader& in, const std::string& file) {
     State& s = *state_;
     const Options& options = s.options;
-    const std::string name = display_name(file);
-    auto at = [&](std::uint64_t line) { return name + ":" + std::to_string(line); };
-
-    std::optional<int> year = options.year ? options.year : ledger::header_year(in.first_line());
-    ledger::Record record;
-    std::string reason, warning;
-    std::size_t bad = 0, records = 0, body_lines = 0;
-    int previous_month = 0;
+    FileRun f(display_name(file));
+    f.year = options.year ? options.year : ledger::header_year(in.first_line());
     std::string_view line;
     while (in.next(line)) {
-        ++body_lines;
+        ++f.body_lines;
         const bool cut = in.line_length() > line.size();
         if (!cut && ledger::blank_line(line)) continue;
-        if (!year) {
-            s.say(at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
-                                 std::string(in.first_line()) + "\"") +
-                             "; give one with --year");
+        if (!f.year) {
+            s.say(f.at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
+                                   std::string(in.first_line()) + "\"") +
+                               "; give one with --year");
             s.failed = true;
             return false;
         }
         if (cut) {
-            ++bad;
-            s.say(at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
-                                            " characters, longer than any record line");
+            ++f.bad;
+            s.say(f.at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
+                                              " characters, longer than any record line");
             continue;
         }
-        bool is_record = ledger::parse_record(line, *year, record, reason, warning);
-        if (is_record && previous_month > record.month) {
-            const std::string step = std::string("the months go back from ") + kMonthNames[previous_month - 1] +
-                                     " to " + kMonthNames[record.month - 1];
-            if (options.wrap_year) {
-                ++*year;
-                is_record = ledger::parse_record(line, *year, record, reason, warning);
-                s.say(at(in.line_number()),
-                      "warning: " + step + "; this and later records are dated in " + std::to_string(*year));
-            } else {
-                s.say(at(in.line_number()), "warning: " + step + "; this and later records are dated in " +
-                                                std::to_string(*year) + " all the same (--wrap-year dates them in " +
-                                                std::to_string(*year + 1) + ")");
-            }
-        }
+        bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
+        if (is_record && f.previous_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
         if (!is_record) {
-            ++bad;
-            s.say(at(in.line_number()), "not a transaction: " + to_utf8(reason));
+            ++f.bad;
+            s.say(f.at(in.line_number()), "not a transaction: " + to_utf8(f.reason));
             continue;
         }
-        previous_month = record.month;
-        if (!warning.empty()) s.say(at(in.line_number()), "warning: " + to_utf8(warning));
-        if (s.after_today(record)) {
-            s.say(at(in.line_number()), "warning: dated " + iso_date(record) + ", after today (" + options.today + ")");
+        f.previous_month = f.record.month;
+        if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + to_utf8(f.warning));
+        if (s.after_today(f.record)) {
+            s.say(f.at(in.line_number()),
+                  "warning: dated " + iso_date(f.record) + ", after today (" + options.today + ")");
         }
-        ++records;
-        if (!s.put(record, name)) {
+        ++f.records;
+        if (!s.put(f.record, f.name)) {
             s.failed = true;
             return false;
         }
     }
-    if (in.read_error() != 0) {
-        s.say(name, std::strerror(in.read_error()));
-        s.failed = true;
-        return false;
-    }
-    if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
-        s.say(at(hidden), "warning: the lines from here on follow an end mark (Ctrl-Z) and are not exported");
-    }
-    if (bad > 0 && !options.skip_bad) {
-        s.say(name, lines_count(bad, "line is not a transaction", "lines are not transactions") +
-                        "; nothing exported (--skip-bad leaves them out)");
-        s.failed = true;
-        return true;
-    }
-    if (bad > 0) s.say(name, lines_count(bad, "line", "lines") + " left out");
-    if (records == 0 && in.has_data()) {
-        const int header = in.header_lines();
-        if (header < ledger::kHeaderLines) {
-            s.say(name, "no transactions: " + lines_count(static_cast<std::size_t>(header), "line", "lines") +
-                            ", where a ledger has six header lines before its records");
-        } else if (body_lines > 0) {
-            s.say(name, "no transactions after the six header lines");
-        }
-    }
-    return true;
+    return s.file_end(in, f);
 }
 
 int Export::finish() {

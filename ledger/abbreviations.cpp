@@ -82,72 +82,81 @@ bool RecordMatch::feed(std::string_view piece) {
     const char* const end = p + piece.size();
     while (p < end) {
         switch (state_) {
-            case State::start:
-                while (p < end && *p == ' ') ++p;
-                if (p == end) return false;
-                if (ends_record(*p)) {
-                    ++p;  // an empty record
-                    break;
-                }
-                quoted_ = *p == '"';
-                if (quoted_) ++p;
-                seen_ = 0;
-                state_ = State::head;
-                break;
-            case State::head: {
-                const char c = *p;
-                if (quoted_ ? c == '"' : ends_record(c)) {  // fewer than three characters
-                    ++p;
-                    state_ = State::start;
-                } else if ((seen_ == 0 && c != letter_) || (seen_ == 2 && c != code_)) {
-                    state_ = State::skip;
-                } else {
-                    ++p;
-                    if (++seen_ == 3) {
-                        text_.clear();
-                        state_ = State::take;
-                    }
-                }
-                break;
-            }
-            case State::skip:
-                if (quoted_) {
-                    p = closing_quote(p, end);
-                    if (p == end) return false;
-                    ++p;
-                    state_ = State::start;
-                    break;
-                }
-                // The common case, kept in one loop: unquoted records of other letters, and
-                // of the letter with another code when the three characters are at hand.
-                for (;;) {
-                    p = record_end(p, end);
-                    if (p == end) return false;
-                    do ++p;
-                    while (p < end && ends_record(*p));
-                    if (p == end || *p == ' ' || *p == '"') break;
-                    if (*p == letter_) {
-                        if (end - p < 3 || ends_record(p[1]) || ends_record(p[2]) || p[2] == code_) break;
-                        p += 3;
-                    }
-                }
-                state_ = State::start;
-                break;
-            case State::take: {
-                const char* e = quoted_ ? closing_quote(p, end) : record_end(p, end);
-                if (seen_ == 3 && p < e) {  // the fourth character, a separator, is no text
-                    ++p;
-                    seen_ = 4;
-                }
-                text_.append(p, std::min(static_cast<std::size_t>(e - p), kKeptText - text_.size()));
-                if (e == end) return false;
-                state_ = State::done;
-                return true;
-            }
+            case State::start: p = start(p, end); break;
+            case State::head: p = head(p); break;
+            case State::skip: p = skip(p, end); break;
+            case State::take: p = take(p, end); break;
             case State::done: return true;
         }
     }
     return state_ == State::done;
+}
+
+// The blanks before a record, and its opening quote if it has one.
+const char* RecordMatch::start(const char* p, const char* end) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return p;
+    if (ends_record(*p)) return p + 1;  // an empty record
+    quoted_ = *p == '"';
+    if (quoted_) ++p;
+    seen_ = 0;
+    state_ = State::head;
+    return p;
+}
+
+// One of the first three characters: the letter, any, the code.
+const char* RecordMatch::head(const char* p) {
+    const char c = *p;
+    if (quoted_ ? c == '"' : ends_record(c)) {  // fewer than three characters
+        state_ = State::start;
+        return p + 1;
+    }
+    if ((seen_ == 0 && c != letter_) || (seen_ == 2 && c != code_)) {
+        state_ = State::skip;
+        return p;
+    }
+    if (++seen_ == 3) {
+        text_.clear();
+        state_ = State::take;
+    }
+    return p + 1;
+}
+
+// The rest of a record that does not match.
+const char* RecordMatch::skip(const char* p, const char* end) {
+    if (quoted_) {
+        p = closing_quote(p, end);
+        if (p == end) return p;
+        state_ = State::start;
+        return p + 1;
+    }
+    // The common case, kept in one loop: unquoted records of other letters, and of the
+    // letter with another code when the three characters are at hand.
+    for (;;) {
+        p = record_end(p, end);
+        if (p == end) return p;
+        do ++p;
+        while (p < end && ends_record(*p));
+        if (p == end || *p == ' ' || *p == '"') break;
+        if (*p == letter_) {
+            if (end - p < 3 || ends_record(p[1]) || ends_record(p[2]) || p[2] == code_) break;
+            p += 3;
+        }
+    }
+    state_ = State::start;
+    return p;
+}
+
+// The text of the matching record, up to its end or the piece's.
+const char* RecordMatch::take(const char* p, const char* end) {
+    const char* e = quoted_ ? closing_quote(p, end) : record_end(p, end);
+    if (seen_ == 3 && p < e) {  // the fourth character, a separator, is no text
+        ++p;
+        seen_ = 4;
+    }
+    text_.append(p, std::min(static_cast<std::size_t>(e - p), kKeptText - text_.size()));
+    if (e != end) state_ = State::done;
+    return e;
 }
 
 bool RecordMatch::finish() {

@@ -36,6 +36,14 @@ public:
 
 private:
     enum class State { start, head, skip, take, done };
+    // The steps of feed(), one for each state but done: each reads on from p (p < end)
+    // and gives where it stopped, end when the piece is used up. Inline, so that feed()
+    // runs as one loop (abbreviations.cpp alone defines and calls them).
+    inline const char* start(const char* p, const char* end);
+    inline const char* head(const char* p);
+    inline const char* skip(const char* p, const char* end);
+    inline const char* take(const char* p, const char* end);
+
     char letter_, code_;
     State state_ = State::start;
     bool quoted_ = false;

@@ -455,60 +455,78 @@ void sweep_replacements(const std::string& target) {
 
 // ---- appending ----
 
-IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
-                     const KeepWaiting& keep_waiting) {
-    Fd fd;
-    struct stat st {};
-    if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
-    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+namespace {
 
-    std::string closing;
-    if (rule.closing) {
-        DosInput scan(fd.get());
-        closing = rule.closing(scan);
-        if (scan.read_error() != 0) return {scan.read_error()};
-        if (::lseek(fd.get(), 0, SEEK_SET) != 0) return errno_result();
-    }
+// Where a file's data ends (at its first end mark), as an append needs to know it.
+struct DataEnd {
+    std::uint64_t at = 0;     // the offset of the end
+    std::uint64_t lines = 0;  // the lines before it, counted up to the rule's lines_before
+    char before = '\n';       // the byte before it; a line end at the start of the file
+    bool keep_tail = false;   // what follows it stays, after the new text
+};
 
-    // Where the data ends (the first end mark), how many lines it has (counted as far as
-    // the rule needs), the byte before the end, and what follows it.
-    const std::uint64_t lines_before = rule.lines_before;
-    DosInput in(fd.get());
+// What must close the data first (AppendRule::closing), read from the data's start; the
+// file is back at its start after.
+IoResult closing_of(int fd, const AppendRule& rule, std::string& closing) {
+    if (!rule.closing) return {};
+    DosInput scan(fd);
+    closing = rule.closing(scan);
+    if (scan.read_error() != 0) return {scan.read_error()};
+    if (::lseek(fd, 0, SEEK_SET) != 0) return errno_result();
+    return {};
+}
+
+// The end of the data of the file at fd, of size bytes, read from where the file is.
+IoResult data_end(int fd, std::uint64_t size, std::uint64_t lines_before, DataEnd& end) {
+    DosInput in(fd);
     DosLineReader lines(in, 0);
     std::string_view piece;
     bool complete = false;
-    std::uint64_t count = 0;
-    while (count < lines_before && lines.next_piece(piece, complete)) count += complete ? 1 : 0;
+    while (end.lines < lines_before && lines.next_piece(piece, complete)) end.lines += complete ? 1 : 0;
     for (std::string_view w = in.window(); !w.empty(); w = in.window()) in.consume(w.size());
     if (in.read_error() != 0) return {in.read_error()};
-    const std::uint64_t at = in.data_offset();
-    char before = '\n';
-    if (at > 0 && ::pread(fd.get(), &before, 1, static_cast<off_t>(at - 1)) != 1) return errno_result();
+    end.at = in.data_offset();
+    if (end.at > 0 && ::pread(fd, &end.before, 1, static_cast<off_t>(end.at - 1)) != 1) return errno_result();
     // Text after the mark, or more marks and line ends than are worth keeping aside for
     // a failure, stay where they are, after the new line: a new file takes the old's place.
-    const bool keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - at > kBlock;
+    end.keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - end.at > kBlock;
+    return {};
+}
 
+// The bytes that go in at the end of the data: a new file's first lines, or what closes the
+// data, a line end after its last line and the empty lines the rule asks for; then text.
+std::string appended_bytes(const AppendRule& rule, const std::string& closing, const DataEnd& end,
+                           std::string_view text) {
+    const std::uint64_t at = end.at;
+    char before = end.before;
     std::string bytes(at == 0 ? rule.first_lines : std::string_view());
     if (at > 0) bytes += closing;
     if (at > 0 && !closing.empty()) before = closing.back();
     if (at > 0 && before != '\r' && before != '\n') bytes += "\r\n";
-    for (std::uint64_t n = count; at > 0 && n < lines_before; ++n) bytes += "\r\n";
+    for (std::uint64_t n = end.lines; at > 0 && n < rule.lines_before; ++n) bytes += "\r\n";
     bytes += text;
+    return bytes;
+}
 
-    if (keep_tail) {
-        const std::string real = real_path(path);
-        sweep_replacements(real);
-        Replacement next;
-        IoResult r = next.create(real);
-        if (r.ok()) r = next.copy_from(fd.get(), 0, at);
-        if (r.ok()) r = next.write(bytes);
-        if (r.ok()) r = next.copy_from(fd.get(), at, size);
-        if (r.ok()) r = next.commit(&st);
-        return r;
-    }
+// A new file in the place of the one at fd (of size bytes, st its status): its data up to
+// at, the bytes, and all that followed.
+IoResult append_by_replacement(const std::string& path, int fd, const struct stat& st, std::uint64_t size,
+                               std::uint64_t at, std::string_view bytes) {
+    const std::string real = real_path(path);
+    sweep_replacements(real);
+    Replacement next;
+    IoResult r = next.create(real);
+    if (r.ok()) r = next.copy_from(fd, 0, at);
+    if (r.ok()) r = next.write(bytes);
+    if (r.ok()) r = next.copy_from(fd, at, size);
+    if (r.ok()) r = next.commit(&st);
+    return r;
+}
 
-    // Written over the end marks and line ends after the data, which are kept aside so that
-    // a failure can put them back.
+// The bytes written at at, over the end marks and line ends after the data, which are kept
+// aside so that a failure can put them back; the file is closed after.
+IoResult append_in_place(const std::string& path, Fd& fd, std::uint64_t size, std::uint64_t at,
+                         std::string_view bytes) {
     const std::uint64_t end = at + bytes.size();
     std::string over(static_cast<std::size_t>(size - at), '\0');
     if (!over.empty() &&
@@ -525,6 +543,23 @@ IoResult append_text(const std::string& path, std::string_view text, const Appen
     if (::close(fd.release()) != 0) return errno_result();
     if (size == 0) sync_directory(path);
     return {};
+}
+
+}  // namespace
+
+IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
+                     const KeepWaiting& keep_waiting) {
+    Fd fd;
+    struct stat st {};
+    if (IoResult r = open_locked(path, O_RDWR | O_CREAT, keep_waiting, fd, st); !r.ok()) return r;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    std::string closing;
+    if (IoResult r = closing_of(fd.get(), rule, closing); !r.ok()) return r;
+    DataEnd end;
+    if (IoResult r = data_end(fd.get(), size, rule.lines_before, end); !r.ok()) return r;
+    const std::string bytes = appended_bytes(rule, closing, end, text);
+    if (end.keep_tail) return append_by_replacement(path, fd.get(), st, size, end.at, bytes);
+    return append_in_place(path, fd, size, end.at, bytes);
 }
 
 }  // namespace ledger

@@ -249,14 +249,14 @@ int days_in_month(int m, int y) {
 
 std::string month_name(int m) {
     if (m < 1 || m > 12) return {};
-    return std::string(kNames.substr(static_cast<std::size_t>(3 * (m - 1)), 3));
+    return std::string(kNames.substr(3 * static_cast<std::size_t>(m - 1), 3));
 }
 
 int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
     const char l0 = lower(letters[0]), l1 = lower(letters[1]), l2 = lower(letters[2]);
     for (int m = 1; m <= 12; ++m) {
-        const char* name = kLowerNames.data() + 3 * (m - 1);
+        const char* name = kLowerNames.data() + 3 * static_cast<std::size_t>(m - 1);
         if (l0 == name[0] && l1 == name[1] && l2 == name[2]) return m;
     }
     return 0;
