@@ -15,24 +15,14 @@
 #include <vector>
 
 #include "exporter/run.hpp"
+#include "ledger/dos_text.hpp"
 
 namespace {
 
+using ledger::write_all;
+
 // The output is held in memory up to this, then in a file.
 constexpr std::size_t kSpoolMemory = 1 << 20;
-
-// false with errno set when the bytes could not all be written.
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 int fail(const std::string& what) {
     write_all(2, "pursexport: " + what + ": " + std::strerror(errno) + "\n");

@@ -285,39 +285,6 @@ std::string version_text() {
 
 std::string display_name(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
-namespace {
-
-int temporary_file() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (fd < 0) {
-        std::string name = base + "/pursexport.XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    return fd;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
-
 Spool::~Spool() {
     if (own_file_ && file_ >= 0) ::close(file_);
 }
@@ -345,7 +312,7 @@ bool copy_through_memory(int from, off_t at, std::uint64_t end, int fd) {
             if (got == 0) errno = EIO;
             return false;
         }
-        if (!write_all(fd, {block, static_cast<std::size_t>(got)})) return false;
+        if (!ledger::write_all(fd, {block, static_cast<std::size_t>(got)})) return false;
         at += got;
     }
     return true;
@@ -373,7 +340,7 @@ bool copy_file(int from, std::uint64_t end, int fd) {
 
 bool Spool::copy_to(int fd) {
     if (file_ >= 0 && spilled_ > 0 && !copy_file(file_, spilled_, fd)) return false;
-    return write_all(fd, text_);
+    return ledger::write_all(fd, text_);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <queue>
 
+#include "ledger/dos_text.hpp"
+
 namespace exporter {
 
 namespace {
@@ -70,36 +72,6 @@ void unpack(std::string_view bytes, ledger::Record& r) {
     }
 }
 
-bool write_at(int fd, std::string_view bytes, std::uint64_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-        offset += static_cast<std::uint64_t>(n);
-    }
-    return true;
-}
-
-int temporary_file() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
-    int fd = -1;
-#ifdef O_TMPFILE
-    fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (fd < 0) {
-        std::string name = base + "/pursexport.XXXXXX";
-        fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd >= 0) ::unlink(name.c_str());
-    }
-    return fd;
-}
-
 // The packed records of one run, read in blocks.
 class RunReader {
 public:
@@ -155,6 +127,21 @@ private:
 
 }  // namespace
 
+int temporary_file() {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        std::string name = base + "/pursexport.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    return fd;
+}
+
 RecordSorter::RecordSorter(std::size_t memory_limit, std::size_t fan_in)
     : limit_(memory_limit), fan_in_(std::max<std::size_t>(fan_in, 2)) {}
 
@@ -178,7 +165,7 @@ bool RecordSorter::write_batch() {
         const std::string_view record = std::string_view(batch_).substr(e.offset);
         sorted.append(record.substr(0, packed_size(record)));
     }
-    if (!write_at(file_, sorted, file_size_)) return false;
+    if (!ledger::write_all_at(file_, sorted, file_size_)) return false;
     runs_.push_back({file_size_, file_size_ + sorted.size()});
     file_size_ += sorted.size();
     batch_.clear();
@@ -242,7 +229,7 @@ bool RecordSorter::drain(const std::function<bool(const ledger::Record&)>& each)
             std::string out;
             bool written = true;
             auto write_out = [&] {
-                written = write_at(file_, out, file_size_);
+                written = ledger::write_all_at(file_, out, file_size_);
                 file_size_ += out.size();
                 out.clear();
                 return written;

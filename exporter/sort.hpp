@@ -14,6 +14,9 @@
 
 namespace exporter {
 
+// An unnamed temporary file in TMPDIR (else /tmp), read and written; -1 with errno set.
+int temporary_file();
+
 class RecordSorter {
 public:
     // memory_limit: the packed records held before a run is written; fan_in: the runs

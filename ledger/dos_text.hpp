@@ -186,6 +186,8 @@ std::string real_path(const std::string& path);
 
 // Writes the bytes at offset; false with errno set when they could not all be written.
 bool write_all_at(int fd, std::string_view bytes, std::uint64_t offset);
+// Writes the bytes where the descriptor stands (a pipe, a terminal); false with errno set.
+bool write_all(int fd, std::string_view bytes);
 
 // fsync of the directory that holds path.
 void sync_directory(const std::string& path);
