@@ -14,6 +14,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
 #include <iterator>
 #include <new>
 #include <string>
@@ -53,13 +55,8 @@ protected:
         fs::remove_all(dir_);
     }
 
-    static void put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    static void put(const std::string& path, const std::string& data) { purs_test::put(path, data); }
+    static std::string bytes(const std::string& path) { return purs_test::bytes(path); }
 
     fs::path dir_;
     std::string dat_, brf_;

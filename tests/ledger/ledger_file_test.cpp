@@ -12,6 +12,8 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
 #include <iterator>
 #include <optional>
 #include <string>
@@ -36,20 +38,9 @@ protected:
         fs::remove_all(dir_);
     }
 
-    static void put(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    // Names in the directory, to show that no temporary file was left behind.
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    static void put(const std::string& path, const std::string& data) { purs_test::put(path, data); }
+    static std::string bytes(const std::string& path) { return purs_test::bytes(path); }
+    std::vector<std::string> names() const { return purs_test::names(dir_); }
 
     fs::path dir_;
     std::string path_;

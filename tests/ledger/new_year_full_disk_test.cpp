@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+
+#include "file_bytes.hpp"
 #include <iterator>
 #include <string>
 #include <unistd.h>
@@ -30,16 +32,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string bytes(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    static std::string bytes(const std::string& path) { return purs_test::bytes(path); }
+    std::vector<std::string> names() const { return purs_test::names(dir_); }
 
     static inline const std::string kHeaderRest = "two\r\nthree\r\nfour\r\nfive\r\nsix\r\n";
     static inline const std::string kOld = "Cash expenses of 2026\r\n" + kHeaderRest +
