@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exporter/run.hpp"
-#include "ledger/dos_text.hpp"
+#include "ledger/file_safety.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <queue>
 
-#include "ledger/dos_text.hpp"
+#include "ledger/file_safety.hpp"
 
 namespace exporter {
 

@@ -44,9 +44,10 @@ IoResult read_old_ledger(int fd, OldLedger& old) {
     return {};
 }
 
-// The six header lines of the locked ledger into the replacement, each ended by CR LF, the
-// year put into the first.
-IoResult copy_header(int fd, std::string_view year, Replacement& out) {
+// The six header lines of the ledger read from fd (from where it stands) into out (a
+// Replacement or an InPlaceRewrite), each ended by CR LF, the year put into the first.
+template <typename Out>
+IoResult copy_header(int fd, std::string_view year, Out& out) {
     DosInput in(fd);
     DosLineReader lines(in, 0);
     std::string first;
@@ -92,6 +93,24 @@ IoResult keep_old_ledger(int fd, const struct stat& st, const std::string& real,
     return r;
 }
 
+// The locked ledger cut back to its header: by a replacement, or in place when a
+// replacement could not keep its owner (a ledger that a group shares).
+IoResult cut_to_header(int fd, const struct stat& st, const std::string& real, std::string_view year) {
+    if (may_give_owner(st)) {
+        Replacement next;
+        IoResult r = next.create(real);
+        if (r.ok()) r = copy_header(fd, year, next);
+        if (r.ok()) r = next.commit(&st);
+        return r;
+    }
+    InPlaceRewrite change;
+    IoResult r = change.begin(real, fd, st, 0);
+    if (r.ok() && ::lseek(change.old_fd(), static_cast<off_t>(change.old_offset()), SEEK_SET) < 0) r = {errno};
+    if (r.ok()) r = copy_header(change.old_fd(), year, change);
+    if (r.ok()) r = change.commit();
+    return r;
+}
+
 }  // namespace
 
 IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
@@ -111,7 +130,7 @@ NewYearResult start_new_year(const std::string& path, std::string_view today, co
                 out.result = links;
                 return out;
             }
-            r = create_new_ledger(path, today);
+            r = create_new_ledger(link_target(path), today);
             if (r.error == EEXIST) continue;  // another program started one meanwhile
             out.result = r;
             return out;
@@ -122,7 +141,6 @@ NewYearResult start_new_year(const std::string& path, std::string_view today, co
         }
 
         const std::string real = real_path(path);
-        sweep_replacements(real);
         // Last year is kept, complete and synced, before the ledger is cut.
         OldLedger old;
         r = read_old_ledger(fd.get(), old);
@@ -130,10 +148,7 @@ NewYearResult start_new_year(const std::string& path, std::string_view today, co
             r = keep_old_ledger(fd.get(), st, real, named_path(path, real), old.first, out.archive);
             out.archive_failed = !r.ok();
         }
-        Replacement next;
-        if (r.ok()) r = next.create(real);
-        if (r.ok()) r = copy_header(fd.get(), year_of(today), next);
-        if (r.ok()) r = next.commit(&st);
+        if (r.ok()) r = cut_to_header(fd.get(), st, real, year_of(today));
         out.result = r;
         return out;
     }

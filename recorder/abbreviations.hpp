@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ledger/dos_text.hpp"
+#include "ledger/file_safety.hpp"
 
 namespace recorder {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledger/dos_text.hpp"
+#include "ledger/file_safety.hpp"
 #include "ledger/ledger_file.hpp"
 #include "screenkit/colour.hpp"
 #include "screenkit/console.hpp"
