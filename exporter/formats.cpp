@@ -476,7 +476,6 @@ Writer::Writer(WriteOptions options) : options_(std::move(options)) {
     cash_width_ = width(cash_);
     if (options_.format == Format::beancount) {
         cash_ = beancount_account_name(options_.cash_account).value_or("Assets:Cash");
-        beancount_used_.insert(cash_);
     }
 }
 
@@ -497,14 +496,6 @@ std::string Writer::start_text() {
 
 const std::string& Writer::beancount_account(const Record& r) {
     const std::string date = iso_date(r);
-    const std::string key = journal_account(options_.account_prefix, r.category);
-    const auto found = beancount_of_.find(key);
-    if (found != beancount_of_.end()) {
-        Open& open = opens_[found->second];
-        if (date < open.date) open.date = date;
-        return open.account;
-    }
-
     std::string name = beancount_account_name(options_.account_prefix).value_or("Expenses");
     const std::string text = journal_text(r.category);
     std::size_t start = 0;
@@ -521,11 +512,16 @@ const std::string& Writer::beancount_account(const Record& r) {
         start = colon + 1;
     }
     if (!any) name += r.category.find_first_not_of(' ') == std::string::npos ? ":Uncategorised" : ":Other";
-    std::string unique = name;
-    for (int n = 2; beancount_used_.count(unique) > 0; ++n) unique = name + "-" + std::to_string(n);
-    beancount_used_.insert(unique);
-    beancount_of_.emplace(key, opens_.size());
-    opens_.push_back({unique, date});
+    // A category that comes out as the cash account (under an assets prefix) keeps apart from it.
+    if (name == cash_) name += "-2";
+    const auto found = beancount_of_.find(name);
+    if (found != beancount_of_.end()) {
+        Open& open = opens_[found->second];
+        if (date < open.date) open.date = date;
+        return open.account;
+    }
+    beancount_of_.emplace(name, opens_.size());
+    opens_.push_back({name, date});
     return opens_.back().account;
 }
 

@@ -89,8 +89,8 @@ struct WriteOptions {
 //     "account" directive just before its first entry (ledger --strict wants them before use);
 //   beancount: the operating currency at the start; the commodity and each account's "open",
 //     dated the day of its first entry, at the finish (beancount reads directives in date
-//     order, wherever they stand). Categories whose names would come out the same get
-//     "-2", "-3" in the order they first appear.
+//     order, wherever they stand). An account's name is a function of the category text
+//     alone, whatever the order of the records: texts that give one name share the account.
 class Writer {
 public:
     explicit Writer(WriteOptions options);
@@ -125,8 +125,7 @@ private:
     bool first_ = true;
     std::size_t prefix_width_ = 0, cash_width_ = 0;    // in code points, for lining up the amounts
     std::set<std::string, std::less<>> declared_;      // journal accounts declared so far
-    std::map<std::string, std::size_t> beancount_of_;  // journal account -> index in opens_
-    std::set<std::string> beancount_used_;
+    std::map<std::string, std::size_t> beancount_of_;  // beancount account -> index in opens_
     struct Open {
         std::string account;
         std::string date;  // the earliest of its entries

@@ -1,6 +1,6 @@
 // pursexport: opens the expense files (or standard input), streams them through run.hpp and
-// writes the result to standard output or into place as the output file; the only file,
-// stream and clock handling of the program.
+// writes the result to standard output or to the output file (ledger/output_file.hpp); the
+// only file, stream and clock handling of the program.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +16,7 @@
 
 #include "exporter/run.hpp"
 #include "ledger/file_safety.hpp"
+#include "ledger/output_file.hpp"
 
 namespace {
 
@@ -24,10 +25,12 @@ using ledger::write_all;
 // The output is held in memory up to this, then in a file.
 constexpr std::size_t kSpoolMemory = 1 << 20;
 
-int fail(const std::string& what) {
-    write_all(2, "pursexport: " + what + ": " + std::strerror(errno) + "\n");
+int say(const std::string& what, const std::string& why) {
+    write_all(2, "pursexport: " + what + ": " + why + "\n");
     return 1;
 }
+
+int fail(const std::string& what) { return say(what, std::strerror(errno)); }
 
 // The file opened for reading, or standard input for "-"; -1 with errno set. A pipe is
 // read as it comes; a device or a socket is refused rather than read forever.
@@ -49,79 +52,6 @@ std::string today() {
     if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
 }
-
-// The output file, written beside its place and put there only when the export succeeded:
-// a temporary file beside it (beside the file a symbolic link names), synced, given the old
-// file's permissions (a new one's as the umask allows), and renamed over it. Until then,
-// and whenever something fails, the old file is as it was.
-class OutputFile {
-public:
-    ~OutputFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::unlink(temporary_.c_str());
-        }
-    }
-
-    // false with errno set.
-    bool create(const std::string& path) {
-        target_ = path;
-        char resolved[PATH_MAX];
-        exists_ = ::stat(path.c_str(), &old_) == 0;
-        if (exists_ && S_ISDIR(old_.st_mode)) {
-            errno = EISDIR;  // said before any work, rather than when the rename fails
-            return false;
-        }
-        if (exists_ && ::realpath(path.c_str(), resolved) != nullptr) target_ = resolved;
-        const std::size_t slash = target_.rfind('/');
-        dir_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-        const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-        temporary_ = dir_ + "." + base + ".XXXXXX";
-        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
-        return fd_ >= 0;
-    }
-    int fd() const { return fd_; }
-
-    // false with errno set; the temporary file is gone either way.
-    bool commit() {
-        mode_t mode = 0;
-        if (exists_) {
-            mode = old_.st_mode & 07777;
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
-        }
-        bool ok = ::fchmod(fd_, mode) == 0 && ::fsync(fd_) == 0;
-        int error = errno;
-        if (::close(fd_) != 0 && ok) {
-            ok = false;
-            error = errno;
-        }
-        fd_ = -1;
-        if (ok && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) {
-            ::unlink(temporary_.c_str());
-            errno = error;
-            return false;
-        }
-        const int dir_fd = ::open(dir_.empty() ? "." : dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir_fd >= 0) {
-            ::fsync(dir_fd);
-            ::close(dir_fd);
-        }
-        return true;
-    }
-
-private:
-    std::string target_, dir_, temporary_;
-    struct stat old_ {};
-    bool exists_ = false;
-    int fd_ = -1;
-};
 
 // The answer to a command line that asks for no export, to end with; -1 for an export.
 int answer(const exporter::CommandLine& command) {
@@ -161,15 +91,26 @@ int main(int argc, char** argv) {
     const exporter::CommandLine command = exporter::parse_command_line(args);
     if (const int status = answer(command); status >= 0) return status;
 
+    ledger::remove_replacements_on_signals();
     exporter::Options options = command.options;
     options.today = today();
     std::vector<int> fds;
     if (const int status = open_inputs(options.files, fds); status != 0) return status;
+    std::vector<ledger::FileId> inputs;
+    for (int fd : fds) {
+        if (const auto id = ledger::file_id(fd)) inputs.push_back(*id);
+    }
 
     const bool to_file = !options.output.empty() && options.output != "-";
-    OutputFile output;
-    if (to_file && !output.create(options.output)) return fail(options.output);
-    exporter::Spool out(kSpoolMemory, to_file ? output.fd() : -1);
+    ledger::OutputFile output;
+    if (to_file) {
+        if (const ledger::IoResult r = output.open(options.output, inputs); !r.ok()) {
+            return say(options.output, r.message());
+        }
+    } else if (ledger::is_one_of(1, inputs)) {
+        return say("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
+    }
+    exporter::Spool out(kSpoolMemory, to_file && output.replaces() ? output.fd() : -1);
     exporter::Export run(options, out, [](const std::string& m) { write_all(2, m); });
     for (std::size_t i = 0; i < fds.size(); ++i) {
         ledger::LedgerReader in(fds[i], exporter::kLongestLine);
@@ -180,6 +121,8 @@ int main(int argc, char** argv) {
     const int status = run.finish();
     if (status != 0) return status;
     if (!to_file) return out.copy_to(1) ? 0 : fail("write error");
-    if (!out.flush() || !output.commit()) return fail(options.output);
+    const bool written = output.replaces() ? out.flush() : out.copy_to(output.fd());
+    if (!written) return fail(options.output);
+    if (const ledger::IoResult r = output.commit(); !r.ok()) return say(options.output, r.message());
     return 0;
 }

@@ -387,7 +387,7 @@ struct Export::State {
     bool put(const Record& r, const std::string& name) {
         if (failed) return true;  // nothing will be output: only the messages count now
         const bool ok = options.sort ? sorter.add(r) : (writer.entry(r, out.text()), out.settle());
-        if (!ok) say(name, std::string("cannot hold the output: ") + std::strerror(errno));
+        if (!ok) say(name, cannot_hold_text(errno));
         return ok;
     }
 
@@ -406,7 +406,7 @@ struct Export::State {
 
     // The record of the line, parsed again when its month comes before the one of the
     // record above: with --wrap-year in the year after, else in the same one, said either
-    // way. Whether the line is still a record.
+    // way. Whether the line is still a record; a year after the last one stops the run.
     bool month_went_back(std::string_view line, std::uint64_t number, FileRun& f) {
         const std::string step = std::string("the months go back from ") + kMonthNames[f.previous_month - 1] + " to " +
                                  kMonthNames[f.record.month - 1];
@@ -414,6 +414,13 @@ struct Export::State {
             say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year) +
                                   " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
             return true;
+        }
+        if (*f.year >= ledger::kLastYear) {
+            say(f.at(number), step + "; --wrap-year would date this and later records after " +
+                                  std::to_string(ledger::kLastYear) + ", the last year a date can have");
+            failed = true;
+            stop = true;
+            return false;
         }
         ++*f.year;
         const bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
@@ -459,6 +466,7 @@ struct Export::State {
     Writer writer;
     RecordSorter sorter;
     bool failed = false;
+    bool stop = false;  // the run cannot go on
     struct {
         int year = 0, month = 0, day = 0;  // no record's: months start at 1
     } checked;                             // the date that after_today() last worked out
@@ -502,6 +510,7 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
         }
         bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
         if (is_record && f.previous_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
+        if (s.stop) return false;
         if (!is_record) {
             ++f.bad;
             s.say(f.at(in.line_number()), "not a transaction: " + to_utf8(f.reason));
@@ -533,13 +542,13 @@ int Export::finish() {
             return held;
         });
         if (!read_back || !held) {
-            s.say_line(std::string(kProgram) + ": cannot hold the output: " + std::strerror(errno) + "\n");
+            s.say_line(std::string(kProgram) + ": " + cannot_hold_text(errno) + "\n");
             return 1;
         }
     }
     s.writer.finish(s.out.text());
     if (!s.out.settle()) {
-        s.say_line(std::string(kProgram) + ": cannot hold the output: " + std::strerror(errno) + "\n");
+        s.say_line(std::string(kProgram) + ": " + cannot_hold_text(errno) + "\n");
         return 1;
     }
     return 0;

@@ -127,19 +127,52 @@ private:
 
 }  // namespace
 
-int temporary_file() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string base = dir != nullptr && *dir != '\0' ? dir : "/tmp";
+namespace {
+
+// Why the last temporary file could not be made, naming where it was looked for; empty
+// after one was made.
+std::string g_no_temporary;
+
+int temporary_file_in(const std::string& dir) {
     int fd = -1;
 #ifdef O_TMPFILE
-    fd = ::open(base.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #endif
     if (fd < 0) {
-        std::string name = base + "/pursexport.XXXXXX";
+        std::string name = dir + "/pursexport.XXXXXX";
         fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd >= 0) ::unlink(name.c_str());
     }
     return fd;
+}
+
+}  // namespace
+
+int temporary_file() {
+    const char* dir = std::getenv("TMPDIR");
+    const bool named = dir != nullptr && *dir != '\0' && std::string_view(dir) != "/tmp";
+    if (named) {
+        const int fd = temporary_file_in(dir);
+        if (fd >= 0) {
+            g_no_temporary.clear();
+            return fd;
+        }
+    }
+    const int fd = temporary_file_in("/tmp");  // as other programs do when TMPDIR will not do
+    if (fd >= 0) {
+        g_no_temporary.clear();
+        return fd;
+    }
+    const int error = errno;
+    g_no_temporary = std::string("no temporary file could be made in ") +
+                     (named ? "TMPDIR (" + std::string(dir) + ") nor in /tmp" : std::string("/tmp")) + ": " +
+                     std::strerror(error);
+    errno = error;
+    return -1;
+}
+
+std::string cannot_hold_text(int error) {
+    return "cannot hold the output: " + (g_no_temporary.empty() ? std::string(std::strerror(error)) : g_no_temporary);
 }
 
 RecordSorter::RecordSorter(std::size_t memory_limit, std::size_t fan_in)

@@ -14,8 +14,12 @@
 
 namespace exporter {
 
-// An unnamed temporary file in TMPDIR (else /tmp), read and written; -1 with errno set.
+// An unnamed temporary file in TMPDIR, or in /tmp when TMPDIR is not set or will not do;
+// read and written; -1 with errno set.
 int temporary_file();
+// "cannot hold the output: " and why: the error, or why no temporary file could be made
+// (naming TMPDIR) when that was the last thing that failed.
+std::string cannot_hold_text(int error);
 
 class RecordSorter {
 public:

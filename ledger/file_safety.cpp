@@ -112,7 +112,7 @@ std::string IoResult::message() const {
         case kGaveUpWaiting: return "in use by another program; gave up";
         case kCannotStore: return "text with both , and \" cannot be stored";
         case kOwnerNotKept: return "its owner could not be kept";
-        case kOutputIsInput: return "is also an input, and is left as it is";
+        case kOutputIsInput: return "is also an input; nothing was written";
         case kBadRestore: return "the .restore file beside it is not this file's";
         default: return std::strerror(error);
     }
@@ -391,6 +391,13 @@ IoResult Replacement::commit(const struct stat* like, bool exclusive, Fd* keep) 
         return errno_result();
     }
     return finish(target_, keep);
+}
+
+IoResult Replacement::commit_as_may_be(const struct stat* like) {
+    SignalsHeld held;
+    if (IoResult r = prepare(like, false); !r.ok()) return r;
+    if (::rename(named_.c_str(), target_.c_str()) != 0) return errno_result();
+    return finish(target_, nullptr);
 }
 
 IoResult Replacement::commit_new(const struct stat* like, const std::function<std::string(int)>& name,

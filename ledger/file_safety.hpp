@@ -121,6 +121,9 @@ public:
     // new file: like's owner kept where this process may give it, its group where it may,
     // its mode always. With keep, the file stays open there (for reading it back).
     IoResult commit(const struct stat* like, bool exclusive = false, Fd* keep = nullptr);
+    // Renamed over the target like commit, but like's owner and group kept only where this
+    // process may give them, its mode always (an output file, not a data file).
+    IoResult commit_as_may_be(const struct stat* like);
     // The same, but put beside the target as a new file under the first of name(1),
     // name(2), ... that no file (nor link) has, never replacing one; placed gets that name.
     // Owner, group and mode as for an exclusive commit.

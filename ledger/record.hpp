@@ -22,6 +22,7 @@ constexpr std::size_t kItemWidth = 15;    // three blanks and at most 12
 constexpr std::size_t kCategoryWidth = 15;
 constexpr std::size_t kTextIndent = 3;
 constexpr std::size_t kYearColumn = 18;  // the year in characters 18-21 of the first line
+constexpr int kLastYear = 9999;          // the last year of four digits a date can have
 
 // ---- the calendar the record's date columns follow ----
 

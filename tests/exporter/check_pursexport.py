@@ -6,13 +6,17 @@ warnings about dates (today set with faketime), the output file, exit codes and 
 to the program and PURS_VERSION to the project's version."""
 
 import csv
+import fcntl
 import io
 import os
 import shutil
+import signal
 import socket
+import stat
 import subprocess
 import tempfile
 import threading
+import time
 import unittest
 from collections import Counter
 from decimal import Decimal
@@ -390,7 +394,8 @@ class TestBeancount(Strict):
         self.check_quietly([bean_check, path], None)
         with open(path, encoding="utf-8") as f:
             text = f.read()
-        # Every category text is kept, and each goes to one account; distinct ones to distinct ones.
+        # Every category text is kept, and each goes to one account, named after the text alone:
+        # texts that give one name share it.
         account_of = {}
         for entry in text.split("\n\n"):
             lines = entry.splitlines()
@@ -403,7 +408,8 @@ class TestBeancount(Strict):
         want = {t[1][4].replace("\u00a0", " ") for t in TRANSACTIONS}
         self.assertEqual(set(account_of), want)
         self.assertTrue(all(len(a) == 1 for a in account_of.values()), account_of)
-        self.assertEqual(len({next(iter(a)) for a in account_of.values()}), len(account_of))
+        self.assertEqual(account_of["a;b"], {"Expenses:A-B"})
+        self.assertEqual(account_of["a  b"], {"Expenses:A-B"})
         self.assertIn("Expenses:Home:Garden", account_of["home:garden"])
 
         # The amounts, read by beancount itself, sum to the records' per account.
@@ -439,7 +445,7 @@ class TestBeancount(Strict):
             text = f.read()
         self.assertIn('2024-03-05 * "Say \\"hi\\" \\\\ bye" "it\'s"\n  category: "car repair"\n'
                       "  Expenses:Car-Repair ", text)
-        self.assertIn('2024-02-05 * "only item"\n  category: "Car-Repair"\n  Expenses:Car-Repair-2 ', text)
+        self.assertIn('2024-02-05 * "only item"\n  category: "Car-Repair"\n  Expenses:Car-Repair ', text)
         self.assertIn("2024-01-05 open Expenses:Car-Repair USD\n", text)
         self.assertIn("  Expenses:Other ", text)
 
@@ -501,6 +507,139 @@ class TestOutputFile(Base):
         self.assertEqual(os.listdir(self.dir.name), ["purslog.dat"])
 
 
+AS_ROOT = os.geteuid() == 0
+
+
+def big_ledger(records):
+    """A ledger of that many records, for an export that takes a while."""
+    line = record_line(b" Mar   5", b"12.50", b"Office Depot", b"paper", b"office")
+    return ledger_bytes([line] * records)
+
+
+class TestOutputSafety(Base):
+    """The output never takes the place of what is read, nor of what is not a regular file,
+    and no signal leaves a temporary file of it behind."""
+
+    def names(self):
+        return sorted(os.listdir(self.dir.name))
+
+    def test_the_output_is_never_one_of_the_inputs(self):
+        ledger = self.write(GOOD_FILE)
+        os.symlink("purslog.dat", os.path.join(self.dir.name, "link.dat"))
+        os.link(ledger, os.path.join(self.dir.name, "hard.dat"))
+        cases = [(["-o", "purslog.dat", "purslog.dat"], "purslog.dat"),
+                 (["-o", "purslog.dat"], "purslog.dat"),                     # the default input
+                 (["-o", "link.dat"], "link.dat"),                           # through a link
+                 (["--output=hard.dat", "-f", "purslog.dat"], "hard.dat"),   # another name of it
+                 (["-o", ledger, "-"], ledger)]                              # standard input is it
+        for args, named in cases:
+            with open(ledger, "rb") as stdin:
+                result = subprocess.run([PROGRAM] + args, stdin=stdin, capture_output=True, cwd=self.dir.name,
+                                        timeout=60)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertEqual(result.stderr.decode(),
+                             f"pursexport: {named}: is also an input; nothing was written\n", args)
+            with open(ledger, "rb") as f:
+                self.assertEqual(f.read(), GOOD_FILE, args)
+        with open(ledger, "ab") as out:
+            result = subprocess.run([PROGRAM], stdout=out, capture_output=False, stderr=subprocess.PIPE,
+                                    cwd=self.dir.name, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), "pursexport: standard output: is also an input; nothing was written\n")
+        with open(ledger, "rb") as f:
+            self.assertEqual(f.read(), GOOD_FILE)
+        self.assertEqual(self.names(), ["hard.dat", "link.dat", "purslog.dat"])
+
+    def test_a_fifo_or_a_device_is_written_as_it_is_never_replaced(self):
+        ledger = self.write(GOOD_FILE)
+        fifo = os.path.join(self.dir.name, "pipe")
+        os.mkfifo(fifo)
+        got = []
+        def read():
+            with open(fifo, "rb") as f:
+                got.append(f.read())
+        reader = threading.Thread(target=read, daemon=True)
+        reader.start()
+        result = run(["-o", fifo, ledger])
+        reader.join(10)
+        if reader.is_alive():  # nothing opened the FIFO: let the reader go
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(got, [self.export([ledger]).stdout])
+        self.assertTrue(stat.S_ISFIFO(os.lstat(fifo).st_mode))
+        if AS_ROOT:  # a device of the test's own, never the machine's /dev/null
+            null = os.path.join(self.dir.name, "null")
+            os.mknod(null, 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+            self.export(["-o", null, ledger])
+            self.assertTrue(stat.S_ISCHR(os.lstat(null).st_mode))
+        self.assertEqual(self.names(), ["null", "pipe", "purslog.dat"] if AS_ROOT else ["pipe", "purslog.dat"])
+
+    def test_a_link_another_user_planted_in_a_sticky_directory_is_not_followed(self):
+        if not AS_ROOT:
+            self.skipTest("only root can plant a link of another user's")
+        shared = os.path.join(self.dir.name, "tmp")
+        os.mkdir(shared)
+        os.chmod(shared, 0o1777)
+        victim = self.write(b"someone's file\n", "victim")
+        planted = os.path.join(shared, "cash.csv")
+        os.symlink(victim, planted)
+        os.lchown(planted, 4321, 4321)
+        result = run(["-o", planted, self.write(GOOD_FILE)])
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), f"pursexport: {planted}: a link made by another user\n")
+        with open(victim, "rb") as f:
+            self.assertEqual(f.read(), b"someone's file\n")
+        self.assertEqual(os.listdir(shared), ["cash.csv"])
+
+    def test_no_signal_leaves_a_temporary_file(self):
+        ledger = self.write(big_ledger(200000))
+        out = self.write(b"old\n", "cash.csv")
+        began = time.monotonic()
+        self.export(["-o", out, ledger])
+        whole = time.monotonic() - began  # the signals come before, during and at the end of that
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL):
+            for delay in (0.0, whole * 0.3, whole * 0.7, whole * 0.95):
+                process = subprocess.Popen([PROGRAM, "-o", out, ledger], stderr=subprocess.DEVNULL)
+                time.sleep(delay)
+                process.send_signal(sig)
+                process.wait(60)
+                with open(out, "rb") as f:
+                    data = f.read()
+                self.assertTrue(data == b"old\n" or data == self.export([ledger]).stdout[:len(data)], (sig, delay))
+                self.assertIn(self.names(), (["cash.csv", "purslog.dat"],), (sig, delay))
+                with open(out, "wb") as f:
+                    f.write(b"old\n")
+
+    def test_the_next_export_removes_what_a_killed_one_left_but_not_what_a_running_one_writes(self):
+        ledger = self.write(GOOD_FILE)
+        dead = self.write(b"half an export", "cash.csv.tmpAb12Cd")
+        live = self.write(b"an export under way", "cash.csv.tmpLive00")
+        with open(live, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            self.export(["-o", os.path.join(self.dir.name, "cash.csv"), ledger])
+            self.assertEqual(self.names(), ["cash.csv", "cash.csv.tmpLive00", "purslog.dat"])
+        self.assertFalse(os.path.exists(dead))
+
+    def test_a_missing_tmpdir_falls_back_to_tmp(self):
+        ledger = self.write(big_ledger(60000))  # some 2.6 MB of output: more than is held in memory
+        env = dict(os.environ, TMPDIR=os.path.join(self.dir.name, "missing"))
+        result = subprocess.run([PROGRAM, ledger], capture_output=True, env=env, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(result.stdout, self.export([ledger]).stdout)
+        self.assertGreater(len(result.stdout), 2 << 20)
+        if not AS_ROOT or shutil.which("unshare") is None:
+            return
+        # Neither will do: a read-only /tmp in a mount namespace of the test's own (which hides
+        # the test's folder: the ledger comes on standard input).
+        script = 'mount -t tmpfs -o ro none /tmp && exec "$@"'
+        with open(ledger, "rb") as stdin:
+            result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", PROGRAM, "--sort", "-"],
+                                    stdin=stdin, capture_output=True, env=env, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(f"cannot hold the output: no temporary file could be made in TMPDIR ({env['TMPDIR']}) "
+                      "nor in /tmp: ", result.stderr.decode())
+
+
 def faketime(day):
     tool = need("faketime")
     return [tool, f"{day} 12:00:00"]
@@ -533,6 +672,17 @@ class TestYears(Base):
         self.assertEqual(wrapped.stderr.decode(), f"pursexport: {path}:9: warning: the months go back from Dec to "
                          "Jan; this and later records are dated in 2024\n")
         self.assertEqual(self.dates(wrapped), ["2023-11-30", "2023-12-31", "2024-01-02", "2024-02-29"])
+
+    def test_wrapping_past_the_year_9999_is_refused(self):
+        lines = [record_line(b" Dec  31", b"1.00", b"a", b"", b""), record_line(b" Jan   2", b"1.00", b"a", b"", b"")]
+        for data, args in ((ledger_bytes(lines).replace(b"2024", b"9999", 1), []),
+                           (ledger_bytes(lines), ["--year", "9999"])):
+            result = run(["--wrap-year"] + args + ["-"], data)
+            self.assertEqual(result.returncode, 1, args)
+            self.assertEqual(result.stdout, b"", args)
+            self.assertIn("pursexport: (standard input):8: the months go back from Dec to Jan; --wrap-year would "
+                          "date this and later records after 9999, the last year a date can have\n",
+                          result.stderr.decode())
 
     def test_a_record_after_today_is_reported(self):
         # After the new year a late receipt of last year typed as 12/31 lands in the new year.

@@ -275,17 +275,26 @@ TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
     // clang-format on
 }
 
-TEST(Writer, BeancountNamesThatCollideGetSuffixesInOrderOfFirstUse) {
-    exporter::WriteOptions o = write_options(exporter::Format::beancount);
-    o.account_prefix = "assets";
-    exporter::Writer w(o);
-    std::string out;
-    for (const char* category : {"car repair", "Car-Repair", "car repair", "car repair 2", "cash", "\x01"})
-        out += w.entry(record(3, 5, "1.00", "", "", category));
-    for (const char* account : {"  Assets:Car-Repair  ", "  Assets:Car-Repair-2  ", "  Assets:Car-Repair-2-2  ",
-                                "  Assets:Cash-2  ", "  Assets:Other  "})
-        EXPECT_NE(out.find(account), std::string::npos) << account;
-    EXPECT_EQ(out.find("Assets:Car-Repair-3"), std::string::npos);
+// The account of a category is the same whatever the order of the records and whichever
+// others there are: texts that give one name share it, opened once on its first day.
+TEST(Writer, BeancountAccountsComeFromTheCategoryTextAlone) {
+    const std::vector<std::string> categories = {"Misc", "misc", "Misc", "car repair", "Car-Repair", "cash", "\x01"};
+    const std::vector<std::string> accounts = {"Assets:Misc",       "Assets:Misc",   "Assets:Misc", "Assets:Car-Repair",
+                                               "Assets:Car-Repair", "Assets:Cash-2", "Assets:Other"};
+    for (const bool backwards : {false, true}) {
+        exporter::WriteOptions o = write_options(exporter::Format::beancount);
+        o.account_prefix = "assets";
+        exporter::Writer w(o);
+        for (std::size_t n = 0; n < categories.size(); ++n) {
+            const std::size_t i = backwards ? categories.size() - 1 - n : n;
+            const std::string entry = w.entry(record(3, static_cast<int>(i + 1), "1.00", "", "", categories[i]));
+            EXPECT_NE(entry.find("  " + accounts[i] + "  "), std::string::npos) << categories[i] << "\n" << entry;
+        }
+        const std::string opens = w.finish();
+        EXPECT_NE(opens.find("2024-03-01 open Assets:Misc USD\n"), std::string::npos) << opens;
+        EXPECT_EQ(opens.find("Misc-2"), std::string::npos) << opens;
+        EXPECT_NE(opens.find("2024-03-04 open Assets:Car-Repair USD\n"), std::string::npos) << opens;
+    }
 }
 
 TEST(Beancount, ComponentsAndAccountNames) {
