@@ -16,6 +16,7 @@
 
 #include "fuzz_support.hpp"
 #include "ledger/dos_text.hpp"
+#include "ledger/file_safety.hpp"
 
 namespace {
 

@@ -101,9 +101,14 @@ def export():
     return seeds
 
 
+def output():
+    # Every pair of input and output names once, committed, with a little output.
+    return [bytes([i, o, 1]) + b"date,amount\r\n" for i in range(10) for o in range(10)]
+
+
 TARGETS = [("dos_reader", dos_reader), ("listing", listing), ("abbreviations", abbreviations),
            ("answers", answers), ("keys", keys), ("append", append), ("new_year", new_year),
-           ("export", export)]
+           ("export", export), ("output", output)]
 
 
 def main(names):

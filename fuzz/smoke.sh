@@ -15,7 +15,7 @@ build="$(mkdir -p "$1" && cd "$1" && pwd)"
 seconds="${2:-15}"
 shift $(($# < 2 ? $# : 2))
 extra=("$@")
-read -r -a targets <<<"${FUZZ_TARGETS:-dos_reader listing abbreviations answers keys append new_year export}"
+read -r -a targets <<<"${FUZZ_TARGETS:-dos_reader listing abbreviations answers keys append new_year export output}"
 
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi

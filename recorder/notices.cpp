@@ -1,5 +1,6 @@
 #include "recorder/notices.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "ledger/ledger_file.hpp"
@@ -12,14 +13,19 @@ namespace recorder {
 namespace {
 
 constexpr sk::Colours kBlank{7, 0, 7, 0};
-constexpr std::size_t kRoom = 75;
+// The notice's cells on its row, from column 1; a text has two blanks on either side where
+// it leaves room for them, and may take the whole width where it needs it.
+constexpr std::size_t kRoom = 79;
+constexpr std::size_t kMargin = 2;
 // How often a file another program holds locked is tried again while the user may press Esc.
 constexpr int kLockRetryMs = 100;
 
-// The file name cut from the left so that fixed more characters still fit on the row.
+// The file name, whole when the text fits the row (fixed more characters with it), else
+// cut from the left so that the text keeps its margins.
 std::string fitted(std::string file, std::size_t fixed) {
     if (fixed + file.size() > kRoom) {
-        std::size_t keep = kRoom > fixed + 3 ? kRoom - fixed - 3 : 0;
+        const std::size_t room = kRoom - 2 * kMargin;
+        std::size_t keep = room > fixed + 3 ? room - fixed - 3 : 0;
         file = "..." + sk::right(file, static_cast<long>(keep));
     }
     return file;
@@ -35,11 +41,13 @@ std::string failure_text(const std::string& what, const std::string& file, const
 
 void show_notice(sk::Console& console, int colour_flag, const std::string& text) {
     clear_notice(console, colour_flag);
-    console.write_at(sk::left("  " + text + "  ", 79), kNoticeRow, 1, sk::colour(colour_flag, kFailureColours));
+    const std::size_t lead = text.size() < kRoom ? std::min(kMargin, kRoom - text.size()) : 0;
+    console.write_at(sk::left(std::string(lead, ' ') + text + std::string(kMargin, ' '), kRoom), kNoticeRow, 1,
+                     sk::colour(colour_flag, kFailureColours));
 }
 
 void clear_notice(sk::Console& console, int colour_flag) {
-    console.write_at(std::string(79, ' '), kNoticeRow, 1, sk::colour(colour_flag, kBlank));
+    console.write_at(std::string(kRoom, ' '), kNoticeRow, 1, sk::colour(colour_flag, kBlank));
 }
 
 std::string unreadable_text(const std::string& file, const ledger::IoResult& r) {

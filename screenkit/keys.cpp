@@ -205,6 +205,7 @@ void KeyDecoder::push(int key) {
 // The end of a paste is never lost to a full queue: it takes the last place instead.
 void KeyDecoder::end_paste() {
     pasting_ = false;
+    ending_ = false;
     if (keys_.size() < kMaxQueued) {
         keys_.push_back(key::kPasteEnd);
     } else {
@@ -239,7 +240,7 @@ void KeyDecoder::timeout(int elapsed_ms) {
     if (elapsed_ms > 0) silence_ms_ += elapsed_ms;
     if (wait_ms() > 0) return;
     silence_ms_ = 0;
-    if (pasting_) {  // its end never came: what is held of it goes
+    if (pasting_) {  // its end came, and nothing after it; or it never came: what is held goes
         held_.clear();
         end_paste();
         return;
@@ -249,7 +250,10 @@ void KeyDecoder::timeout(int elapsed_ms) {
 }
 
 int KeyDecoder::wait_ms() const {
-    if (pasting_) return kPasteSilenceMs > silence_ms_ ? kPasteSilenceMs - silence_ms_ : 0;
+    if (pasting_) {
+        const int silence = ending_ ? kPasteBurstMs : kPasteSilenceMs;
+        return silence > silence_ms_ ? silence - silence_ms_ : 0;
+    }
     if (held_.empty() && !discarding_) return -1;
     bool intro_only = false;
     if (!discarding_ && static_cast<unsigned char>(held_[0]) == kEsc) {
@@ -286,12 +290,17 @@ void KeyDecoder::run(bool flush) {
 // One character of a paste, or its end; false while what is held may still become the
 // end. Text only: an Escape that does not begin the end is a pasted control byte.
 bool KeyDecoder::paste_step() {
+    if (ending_) {
+        // A byte in the same burst as the end: the end was text of the paste.
+        ending_ = false;
+        for (char c : kPasteTerminator) paste_key(static_cast<unsigned char>(c));
+    }
     std::string_view b = held_;
     if (static_cast<unsigned char>(b[0]) == kEsc) {
         if (b.size() < kPasteTerminator.size() && kPasteTerminator.starts_with(b)) return false;
         if (b.starts_with(kPasteTerminator)) {
             held_.erase(0, kPasteTerminator.size());
-            end_paste();
+            ending_ = true;  // over once a silence shows that nothing follows it
             return true;
         }
     }
@@ -305,11 +314,14 @@ bool KeyDecoder::paste_step() {
         if (s.outcome == Step::Outcome::kKeys) code = s.keys[0];
         held_.erase(0, s.used);
     }
-    if (code >= 0 && pasted_ < kMaxPasted) {
-        ++pasted_;
-        push(key::pasted(code));
-    }
+    if (code >= 0) paste_key(code);
     return true;
+}
+
+void KeyDecoder::paste_key(int code) {
+    if (pasted_ >= kMaxPasted) return;
+    ++pasted_;
+    push(key::pasted(code));
 }
 
 KeyDecoder::Step KeyDecoder::step(std::string_view b, bool flush) const {

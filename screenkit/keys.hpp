@@ -29,9 +29,13 @@ public:
     static constexpr std::size_t kMaxQueued = 1024;
     // A bracketed paste (ESC [ 200 ~ text ESC [ 201 ~) gives its characters as pasted
     // keys, at most kMaxPasted of them (no answer takes more), then key::kPasteEnd. A paste
-    // whose end never comes is over after kPasteSilenceMs without a byte.
+    // whose end never comes is over after kPasteSilenceMs without a byte. Its end counts
+    // only when kPasteBurstMs of silence follow it (no pause a person could make): bytes
+    // that come sooner are still the paste, and the end before them was pasted text (a
+    // clipboard may hold ESC [ 201 ~ itself).
     static constexpr int kMaxPasted = 256;
     static constexpr int kPasteSilenceMs = 1000;
+    static constexpr int kPasteBurstMs = 50;
 
     KeyDecoder() = default;
     explicit KeyDecoder(Options options) : options_(options) {}
@@ -93,6 +97,7 @@ private:
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
     void run(bool flush);
     bool paste_step();
+    void paste_key(int code);
     void end_paste();
     void push(int key);
 
@@ -100,6 +105,7 @@ private:
     std::string held_;         // the bytes of an unfinished key, never longer than kMaxHeld
     bool discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
     bool pasting_ = false;     // between the start and the end of a bracketed paste
+    bool ending_ = false;      // the end of the paste came: over unless more bytes follow it
     int pasted_ = 0;           // characters of this paste queued so far
     int silence_ms_ = 0;
     std::deque<int> keys_;

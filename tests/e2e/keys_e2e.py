@@ -93,6 +93,22 @@ class Keys(unittest.TestCase):
         self.left_cleanly(t)
         self.assertEqual(self.ledger(), HEADER + stored)
 
+    def test_a_paste_that_holds_its_own_end_mark_stays_a_paste(self):
+        # A clipboard may hold ESC [ 201 ~ itself; what follows it in the same burst is still
+        # the paste: it answers no question, accepts nothing and ends nothing.
+        t = self.open(PURSLOG)
+        form = Form(t)
+        form.answers(["", "1"])
+        rows = self.settled_after_paste(t, "Corner Grocer\x1b[201~\rs\ro\ryn")
+        self.assertTrue(asked(2)(rows), Terminal.dump(rows))
+        self.assertFalse(asked(3)(rows), "the paste ended the answer")
+        self.assertEqual(rows[9][36:51], "Corner Grocer█ ")  # taken up to the pasted Escape
+        t.send("Enter")
+        form.wait(asked(3), "question 4")
+        t.send("C-c")
+        self.left_cleanly(t)
+        self.assertEqual(self.ledger(), HEADER)
+
     def test_a_paste_never_ends_a_viewer(self):
         t = self.open(PURSHELP)
         t.wait_for("Press number key for section desired")
@@ -119,8 +135,8 @@ class Keys(unittest.TestCase):
         rows = t.wait_for("xy█", row=10)
         blank = " " * len(NOT_TAKEN)
         self.assertEqual(rows[10][36:36 + len(blank)], blank)  # the notice goes with the next key
-        t.paste("z€w")
-        rows = t.wait_for(NOT_TAKEN, row=11)
+        rows = self.settled_after_paste(t, "z€w")
+        self.assertEqual(rows[10][36:36 + len(NOT_TAKEN)], NOT_TAKEN)
         self.assertEqual(rows[9][36:40], "xyz█")
         t.send("Enter")
         form.wait(asked(3), "question 4")

@@ -185,6 +185,23 @@ TEST(NewYearFailureText, SaysWhichFileAndWhy) {
     EXPECT_EQ(text.size(), 75u);
     EXPECT_EQ(text.substr(0, 25), "New year NOT started, ...");
     EXPECT_EQ(recorder::new_year_failure_text("purslog.dat", ledger::NewYearResult{}), "");
+    // A notice that fills the row is shown whole, its name not cut while the row holds it.
+    ledger::NewYearResult waited{{ledger::kGaveUpWaiting}, "", false};
+    EXPECT_EQ(recorder::new_year_failure_text("purslog.dat", waited),
+              "New year NOT started, purslog.dat unchanged: in use by another program; gave up");
+}
+
+TEST(ShowNotice, KeepsItsMarginsWhereTheRowLeavesRoomAndTakesTheRowWhereNot) {
+    for (const std::size_t length : {75u, 77u, 78u, 79u}) {
+        sk::MemoryBackend backend;
+        sk::Console console(backend);
+        const std::string text(length, 'x');
+        recorder::show_notice(console, 1, text);
+        const std::size_t lead = length <= 77 ? 2 : 79 - length;
+        EXPECT_EQ(console.screen().row_text(recorder::kNoticeRow),
+                  std::string(lead, ' ') + text + std::string(80 - lead - length, ' '))
+            << length;
+    }
 }
 
 }  // namespace

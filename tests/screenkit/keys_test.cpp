@@ -166,12 +166,22 @@ INSTANTIATE_TEST_SUITE_P(Junk, KeyTable, ::testing::Values(
 
 constexpr int P(int c) { return key::pasted(c); }
 constexpr int kEnd = key::kPasteEnd;
+constexpr int kBurst = KeyDecoder::kPasteBurstMs;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
     KeyCase{"Text", {{"\x1b[200~ab \x1b[201~"}}, {P('a'), P('b'), P(' '), kEnd}},
-    KeyCase{"TypedKeysAroundIt", {{"x\x1b[200~a\x1b[201~\x1b[Ay"}}, {'x', P('a'), kEnd, key::kUp, 'y'}},
-    KeyCase{"MarkersSplitAcrossReads", {{"\x1b[20", 5}, {"0~a\x1b", 5}, {"[201", 5}, {"~b"}}, {P('a'), kEnd, 'b'}},
+    KeyCase{"TypedKeysAroundIt", {{"x\x1b[200~a\x1b[201~", kBurst}, {"\x1b[Ay"}}, {'x', P('a'), kEnd, key::kUp, 'y'}},
+    KeyCase{"MarkersSplitAcrossReads", {{"\x1b[20", 5}, {"0~a\x1b", 5}, {"[201", 5}, {"~", kBurst}, {"b"}},
+            {P('a'), kEnd, 'b'}},
+    // The end counts only after a silence: what comes in the same burst is still the paste,
+    // and an end before it was text of the clipboard.
+    KeyCase{"EndMarkInsideIsText", {{"\x1b[200~a\x1b[201~\ry\x1b[201~"}},
+            {P('a'), P(27), P('['), P('2'), P('0'), P('1'), P('~'), P(13), P('y'), kEnd}},
+    KeyCase{"KeysInTheBurstOfTheEndArePasted", {{"\x1b[200~a\x1b[201~", kBurst - 1}, {"y"}},
+            {P('a'), P(27), P('['), P('2'), P('0'), P('1'), P('~'), P('y'), kEnd}},
+    KeyCase{"EndInsideCutAcrossReads", {{"\x1b[200~a\x1b[201~", 5}, {"\x1b", 5}, {"[201~", kBurst}, {"n"}},
+            {P('a'), P(27), P('['), P('2'), P('0'), P('1'), P('~'), kEnd, 'n'}},
     KeyCase{"LineEndsAndControlsArePastedBytes", {{"\x1b[200~a\r\n\t\x03\x7f\x1b[201~"}},
             {P('a'), P(13), P(13), P(9), P(3), P(127), kEnd}},
     KeyCase{"SequencesInsideAreText", {{"\x1b[200~\x1b[A\x1bOP\x1b[20x\x1b[201~"}},
@@ -181,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
     KeyCase{"InvalidBytesDropped", {{"\x1b[200~\xFF" "a\xC3\x1b[201~"}}, {P('a'), kEnd}},
     KeyCase{"EndAloneIsNoKey", {{"\x1b[201~x"}}, {'x'}},
     KeyCase{"AltStartIsNoPaste", {{"\x1b\x1b[200~x"}}, {'x'}},
-    KeyCase{"PauseWithinAPasteKeepsIt", {{"\x1b[200~a", KeyDecoder::kPasteSilenceMs - 1}, {"y\x1b[201~z"}},
-            {P('a'), P('y'), kEnd, 'z'}},
+    KeyCase{"PauseWithinAPasteKeepsIt", {{"\x1b[200~a", KeyDecoder::kPasteSilenceMs - 1}, {"y\x1b[201~", kBurst},
+            {"z"}}, {P('a'), P('y'), kEnd, 'z'}},
     KeyCase{"UnterminatedEndsAfterSilence", {{"\x1b[200~ab\x1b[2", KeyDecoder::kPasteSilenceMs}, {"y"}},
             {P('a'), P('b'), kEnd, 'y'}},
     KeyCase{"UnterminatedAtEndOfInput", {{"\x1b[200~ab"}}, {P('a'), P('b'), kEnd}}),
@@ -191,7 +201,9 @@ INSTANTIATE_TEST_SUITE_P(Paste, KeyTable, ::testing::Values(
 
 TEST(KeyDecoder, PasteIsBoundedAndItsEndNeverLost) {
     KeyDecoder d;
-    d.add("\x1b[200~" + std::string(5000, 'a') + "\x1b[201~b");
+    d.add("\x1b[200~" + std::string(5000, 'a') + "\x1b[201~");
+    d.timeout(KeyDecoder::kPasteBurstMs);
+    d.add('b');
     std::vector<int> keys;
     while (d.has_key()) keys.push_back(d.take());
     ASSERT_EQ(keys.size(), static_cast<std::size_t>(KeyDecoder::kMaxPasted) + 2);
@@ -202,6 +214,7 @@ TEST(KeyDecoder, PasteIsBoundedAndItsEndNeverLost) {
     // With the queue full of keys, the end still takes the last place.
     for (std::size_t i = 0; i < KeyDecoder::kMaxQueued; ++i) d.add('c');
     d.add("\x1b[200~d\x1b[201~");
+    d.timeout(KeyDecoder::kPasteBurstMs);
     int last = 0, n = 0;
     while (d.has_key()) {
         last = d.take();
