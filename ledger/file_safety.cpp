@@ -189,17 +189,26 @@ IoResult open_for_reading(const std::string& path, Fd& fd) {
     return {};  // missing, unreadable or a directory: read as empty
 }
 
+namespace {
+
+// The exclusive flock of fd, never blocking: keep_waiting is asked while another holds it.
+IoResult lock(int fd, const KeepWaiting& keep_waiting) {
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {};
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return {};  // no locks on this file system: go on without
+        if (!keep_waiting || !keep_waiting()) return {kGaveUpWaiting};
+    }
+}
+
+}  // namespace
+
 IoResult open_locked(const std::string& path, int flags, const KeepWaiting& keep_waiting, Fd& fd, struct stat& st) {
     if (IoResult r = check_links(path); !r.ok()) return r;
     for (int attempt = 0; attempt < kMaxReopens; ++attempt) {
         Fd f;
         if (IoResult r = open_regular(path, flags, f); !r.ok()) return r;
-        for (;;) {
-            if (::flock(f.get(), LOCK_EX | LOCK_NB) == 0) break;
-            if (errno == EINTR) continue;
-            if (errno != EWOULDBLOCK) break;  // no locks on this file system: go on without
-            if (!keep_waiting || !keep_waiting()) return {kGaveUpWaiting};
-        }
+        if (IoResult r = lock(f.get(), keep_waiting); !r.ok()) return r;
         struct stat now {};
         if (::fstat(f.get(), &st) != 0) return errno_result();
         if (::stat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
@@ -331,9 +340,11 @@ IoResult Replacement::copy_from(int fd, std::uint64_t from, std::uint64_t to) {
     return {};
 }
 
-IoResult Replacement::prepare(const struct stat* like, bool owner_required) {
-    if (IoResult r = flush(); !r.ok()) return r;
-    const int fd = fd_.get();
+namespace {
+
+// Gives the file at fd the owner, group and mode of like (the umask's mode without it): all
+// of them, or, unless owner_required, those this process may give.
+IoResult give_status(int fd, const struct stat* like, bool owner_required) {
     if (like != nullptr) {
         struct stat mine {};
         if (::fstat(fd, &mine) != 0) return errno_result();
@@ -348,25 +359,34 @@ IoResult Replacement::prepare(const struct stat* like, bool owner_required) {
         }
     }
     if (::fchmod(fd, like != nullptr ? (like->st_mode & 07777) : umask_mode()) != 0) return errno_result();
-    if (::fsync(fd) != 0) return errno_result();
-
-    if (named_.empty()) {
-        // Give the unnamed file a name beside the target, recognisable as ours.
-        std::random_device seed;
-        std::mt19937 random(seed());
-        const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-        const std::string proc = "/proc/self/fd/" + std::to_string(fd);
-        for (int tries = 0; named_.empty(); ++tries) {
-            std::string name = target_ + std::string(kTempInfix);
-            for (std::size_t i = 0; i < kTempRandom; ++i) name += letters[random() % (sizeof letters - 1)];
-            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                named_ = name;
-            } else if (errno != EEXIST || tries > 100) {
-                return errno_result();
-            }
-        }
-    }
     return {};
+}
+
+// A name beside target ("NAME.tmpXXXXXX", recognisable as ours) for the unnamed file at fd.
+IoResult name_beside(int fd, const std::string& target, std::string& named) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    for (int tries = 0;; ++tries) {
+        std::string name = target + std::string(kTempInfix);
+        for (std::size_t i = 0; i < kTempRandom; ++i) name += letters[random() % (sizeof letters - 1)];
+        if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = name;
+            return {};
+        }
+        if (errno != EEXIST || tries > 100) return errno_result();
+    }
+}
+
+}  // namespace
+
+IoResult Replacement::prepare(const struct stat* like, bool owner_required) {
+    if (IoResult r = flush(); !r.ok()) return r;
+    if (IoResult r = give_status(fd_.get(), like, owner_required); !r.ok()) return r;
+    if (::fsync(fd_.get()) != 0) return errno_result();
+    if (!named_.empty()) return {};
+    return name_beside(fd_.get(), target_, named_);
 }
 
 IoResult Replacement::finish(const std::string& placed, Fd* keep) {

@@ -323,6 +323,39 @@ class Faults(unittest.TestCase):
             t.send("C-c")
             self.assertEqual(t.wait_exit(), 0)
 
+    # -- a ledger a group shares ------------------------------------------------------------
+
+    def test_another_member_of_the_group_saves_after_an_end_mark_and_starts_the_new_year(self):
+        if not AS_ROOT:
+            self.skipTest("only root can make a ledger of another user's to share")
+        owner, member, group = 4321, 4322, 8765
+        hidden = b"\x1anotes after the end mark\r\n"
+        self.write(self.dat, HEADER + hidden, mode=0o664)
+        self.write(self.brf, ABBREVIATIONS, mode=0o664)
+        copy = os.path.join(tempfile.mkdtemp(prefix="faults-bin-"), "purslog")
+        self.addCleanup(shutil.rmtree, os.path.dirname(copy), ignore_errors=True)
+        os.chmod(os.path.dirname(copy), 0o755)
+        shutil.copy(PURSLOG, copy)
+        for path in (self.dir, self.dat, self.brf):
+            os.chown(path, owner, group)
+        os.chmod(self.dir, 0o2775)
+        as_member = ["--reuid=%d" % member, "--regid=%d" % member, "--groups=%d" % group, copy]
+        for args in ([], ["NEW"]):
+            t = Terminal(80, 25, name="faults")
+            self.addCleanup(t.close)
+            t.start("setpriv", as_member + args, cwd=self.dir)
+            form = Form(t)
+            form.answers(["3/5", "2", "Grocer", "Food", "Home"])
+            form.accept("y")
+            self.assertNotIn("NOT SAVED", t.row(21))
+            self.end(t)
+            st = os.stat(self.dat)
+            self.assertEqual((st.st_uid, st.st_gid, st.st_mode & 0o7777), (owner, group, 0o664))
+        line = record("3/5", "2", "Grocer", "Food", "Home") + b"\r\n"
+        self.assertEqual(self.read(self.dat), HEADER_NOW + line)
+        self.assertEqual(self.read(os.path.join(self.dir, "purslog-1991.dat")), HEADER + line + hidden)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["purslog-1991.dat", "purslog.brf", "purslog.dat"])
+
     # -- a full file system ---------------------------------------------------------------
 
     def mount_small_tmpfs(self):

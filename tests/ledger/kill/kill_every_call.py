@@ -31,6 +31,8 @@ RECORDS = b" Jan   2           1.00   a" + b" " * 54 + b"\r\n"
 HIDDEN = b"\x1anotes kept after the end mark\r\n"
 LINE = b" Mar   5          47.50   Corner Grocer              Food           Household   \r\n"
 CALL = re.compile(r"^(?:\d+ +)?([a-z_0-9]+)\(")
+# The leak checker of a sanitizer build cannot run under strace.
+TRACED = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
 
 
 class KillEveryCall(unittest.TestCase):
@@ -66,7 +68,7 @@ class KillEveryCall(unittest.TestCase):
         from the first that names the ledger's folder on (a kill before it touches nothing)."""
         trace = os.path.join(self.root, "trace")
         subprocess.run([self.strace, "-f", "-o", trace, "--"] + self.command(args, shared), capture_output=True,
-                       timeout=60, check=True)
+                       timeout=60, check=True, env=TRACED)
         folder = os.path.dirname(args[1])
         seen, calls, started = {}, [], False
         with open(trace) as f:
@@ -88,7 +90,7 @@ class KillEveryCall(unittest.TestCase):
         for n, (name, k) in enumerate(calls, 1):
             path = self.fresh(before, shared)
             subprocess.run([self.strace, "-f", "-o", "/dev/null", "-e", f"inject={name}:signal=KILL:when={k}", "--"] +
-                           self.command([op, path] + extra, shared), capture_output=True, timeout=60)
+                           self.command([op, path] + extra, shared), capture_output=True, timeout=60, env=TRACED)
             tidied = subprocess.run(self.command(["tidy", path], shared), capture_output=True, timeout=60)
             where = f"{op}, {'shared' if shared else 'owned'}, killed at call {n} ({name} #{k})"
             self.assertEqual(tidied.returncode, 0, (where, tidied.stderr))
