@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "sample_record.hpp"
 #include <iterator>
 #include <new>
 #include <string>
@@ -30,13 +31,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ledger::RecordFields kRecord{" Mar",
-                                   "   5",
-                                   "          47.50",
-                                   "   Corner Grocer" + std::string(11, ' '),
-                                   "   Food" + std::string(8, ' '),
-                                   "   Household" + std::string(3, ' ')};
-const std::string kLine = " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+using purs_test::kLine;
+using purs_test::kRecord;
 const std::string kHeader = "Cash expenses of 1991\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
 const std::string kToday = "03-05-1992";
 

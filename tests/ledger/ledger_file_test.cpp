@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "file_bytes.hpp"
+#include "sample_record.hpp"
 #include <iterator>
 #include <optional>
 #include <string>
@@ -46,13 +47,8 @@ protected:
     std::string path_;
 };
 
-const ledger::RecordFields kRecord{" Mar",
-                                   "   5",
-                                   "          47.50",
-                                   "   Corner Grocer" + std::string(11, ' '),
-                                   "   Food" + std::string(8, ' '),
-                                   "   Household" + std::string(3, ' ')};
-const std::string kLine = " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+using purs_test::kLine;
+using purs_test::kRecord;
 const std::string kSix = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
 
 // ---- append ----

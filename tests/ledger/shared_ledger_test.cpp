@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_bytes.hpp"
+#include "sample_record.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/ledger_file.hpp"
 
@@ -22,13 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const ledger::RecordFields kRecord{" Mar",
-                                   "   5",
-                                   "          47.50",
-                                   "   Corner Grocer" + std::string(11, ' '),
-                                   "   Food" + std::string(8, ' '),
-                                   "   Household" + std::string(3, ' ')};
-const std::string kLine = " Mar   5          47.50   Corner Grocer              Food           Household   \r\n";
+using purs_test::kLine;
+using purs_test::kRecord;
 const std::string kHeader = "Cash expenses of 1991\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
 const std::string kRecords = " Jan   2           1.00   a" + std::string(54, ' ') + "\r\n";
 const std::string kHidden = "\x1anotes kept after the end mark\r\n";

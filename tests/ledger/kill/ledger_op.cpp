@@ -9,6 +9,7 @@
 
 #include "ledger/file_safety.hpp"
 #include "ledger/ledger_file.hpp"
+#include "sample_record.hpp"
 
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
