@@ -629,11 +629,12 @@ class TestOutputSafety(Base):
         self.assertGreater(len(result.stdout), 2 << 20)
         if not AS_ROOT or shutil.which("unshare") is None:
             return
-        # Neither will do: a read-only /tmp in a mount namespace of the test's own (which hides
-        # the test's folder: the ledger comes on standard input).
-        script = 'mount -t tmpfs -o ro none /tmp && exec "$@"'
+        # Neither will do: a read-only /tmp in a mount namespace of the test's own. It hides
+        # what lies under /tmp: the ledger comes on standard input, and the program (which
+        # may be built there) is run from a descriptor opened before the mount.
+        script = 'exec 3<"$0" && mount -t tmpfs -o ro none /tmp && exec /proc/self/fd/3 "$@"'
         with open(ledger, "rb") as stdin:
-            result = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", PROGRAM, "--sort", "-"],
+            result = subprocess.run(["unshare", "-m", "sh", "-c", script, PROGRAM, "--sort", "-"],
                                     stdin=stdin, capture_output=True, env=env, timeout=60)
         self.assertEqual(result.returncode, 1)
         self.assertIn(f"cannot hold the output: no temporary file could be made in TMPDIR ({env['TMPDIR']}) "
