@@ -177,7 +177,6 @@ IoResult tidy_after_killed_runs(const std::string& path, int fd, struct stat& st
     const std::string real = real_path(path);
     if (IoResult r = restore_unfinished(real, fd, st); !r.ok()) return r;
     sweep_replacements(real);
-    sweep_replacements(restore_name(real));
     return {};
 }
 
@@ -275,6 +274,28 @@ void sync_directory(const std::string& path) {
     }
 }
 
+IoResult BlockWriter::flush() {
+    if (pending_.empty()) return {};
+    touched_ = true;
+    if (!write_all_at(fd_, pending_, at_ + written_)) return errno_result();
+    written_ += pending_.size();
+    pending_.clear();
+    return {};
+}
+
+IoResult BlockWriter::write(std::string_view bytes) {
+    pending_.append(bytes);
+    return pending_.size() >= kFileBlock ? flush() : IoResult{};
+}
+
+IoResult BlockWriter::copy_from(int from, std::uint64_t begin, std::uint64_t end) {
+    if (IoResult r = flush(); !r.ok()) return r;
+    touched_ = true;
+    if (IoResult r = copy_between(from, begin, end, fd_, at_ + written_); !r.ok()) return r;
+    written_ += end - begin;
+    return {};
+}
+
 IoResult copy_between(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t at) {
     std::unique_ptr<char[]> block(new char[kFileBlock]);
     while (begin < end) {
@@ -305,6 +326,7 @@ IoResult Replacement::create(const std::string& target) {
     fd_.reset(::open(directory_of(target).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (fd_) {
         ::flock(fd_.get(), LOCK_EX | LOCK_NB);
+        out_.start(fd_.get(), 0);
         return {};
     }
     // Without O_TMPFILE (an old kernel, some file systems) a named file does.
@@ -315,28 +337,9 @@ IoResult Replacement::create(const std::string& target) {
     if (fd < 0) return errno_result();
     ::flock(fd, LOCK_EX | LOCK_NB);
     fd_.reset(fd);
+    out_.start(fd, 0);
     named_ = name;
     note_named(named_);
-    return {};
-}
-
-IoResult Replacement::flush() {
-    if (pending_.empty()) return {};
-    if (!write_all_at(fd_.get(), pending_, written_)) return errno_result();
-    written_ += pending_.size();
-    pending_.clear();
-    return {};
-}
-
-IoResult Replacement::write(std::string_view bytes) {
-    pending_.append(bytes);
-    return pending_.size() >= kFileBlock ? flush() : IoResult{};
-}
-
-IoResult Replacement::copy_from(int fd, std::uint64_t from, std::uint64_t to) {
-    if (IoResult r = flush(); !r.ok()) return r;
-    if (IoResult r = copy_between(fd, from, to, fd_.get(), written_); !r.ok()) return r;
-    written_ += to - from;
     return {};
 }
 
@@ -382,7 +385,7 @@ IoResult name_beside(int fd, const std::string& target, std::string& named) {
 }  // namespace
 
 IoResult Replacement::prepare(const struct stat* like, bool owner_required) {
-    if (IoResult r = flush(); !r.ok()) return r;
+    if (IoResult r = out_.flush(); !r.ok()) return r;
     if (IoResult r = give_status(fd_.get(), like, owner_required); !r.ok()) return r;
     if (::fsync(fd_.get()) != 0) return errno_result();
     if (!named_.empty()) return {};
@@ -438,18 +441,26 @@ IoResult Replacement::commit_new(const struct stat* like, const std::function<st
     return {EEXIST};
 }
 
+namespace {
+
+// Whether name is prefix and the random letters of a temporary name.
+bool temporary_name(std::string_view name, std::string_view prefix) {
+    return name.size() == prefix.size() + kTempRandom && name.substr(0, prefix.size()) == prefix &&
+           std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+}  // namespace
+
 void sweep_replacements(const std::string& target) {
     const std::string dir = directory_of(target);
     const std::string prefix = base_of(target) + std::string(kTempInfix);
+    const std::string restore_prefix = base_of(restore_name(target)) + std::string(kTempInfix);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return;
     while (const dirent* e = ::readdir(d)) {
         const std::string_view name(e->d_name);
-        if (name.size() != prefix.size() + kTempRandom || name.substr(0, prefix.size()) != prefix ||
-            !std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; })) {
-            continue;
-        }
+        if (!temporary_name(name, prefix) && !temporary_name(name, restore_prefix)) continue;
         Fd f(::openat(::dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat st {};
         if (!f) {

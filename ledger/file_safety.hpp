@@ -95,6 +95,32 @@ std::string link_target(const std::string& path);
 // place does.
 bool may_give_owner(const struct stat& st);
 
+// ---- writing a whole file's bytes ----
+
+// Bytes that go into a file one after the other from an offset on, gathered into blocks
+// (a replacement's new file, the new bytes of a change in place).
+class BlockWriter {
+public:
+    void start(int fd, std::uint64_t at) {
+        fd_ = fd;
+        at_ = at;
+    }
+    IoResult write(std::string_view bytes);
+    // Copies bytes [begin, end) of the file from.
+    IoResult copy_from(int from, std::uint64_t begin, std::uint64_t end);
+    IoResult flush();
+    // Where the bytes written so far end in the file, once flushed.
+    std::uint64_t end() const { return at_ + written_ + pending_.size(); }
+    // Whether any byte has been (or was being) written into the file.
+    bool touched() const { return touched_; }
+
+private:
+    int fd_ = -1;
+    std::uint64_t at_ = 0, written_ = 0;
+    std::string pending_;
+    bool touched_ = false;
+};
+
 // ---- replacing ----
 
 // A new file beside a target that takes the target's place in one rename. The bytes go to
@@ -113,9 +139,9 @@ public:
     IoResult create(const std::string& target);
     // The file the bytes go to, for writing it directly (the writes below are buffered).
     int fd() const { return fd_.get(); }
-    IoResult write(std::string_view bytes);
+    IoResult write(std::string_view bytes) { return out_.write(bytes); }
     // Copies bytes [from, to) of fd.
-    IoResult copy_from(int fd, std::uint64_t from, std::uint64_t to);
+    IoResult copy_from(int fd, std::uint64_t from, std::uint64_t to) { return out_.copy_from(fd, from, to); }
     // Synced, given the owner, group and mode of like (when given, else the umask's mode),
     // and renamed over the target. With exclusive set, only put there when no file is, as a
     // new file: like's owner kept where this process may give it, its group where it may,
@@ -130,19 +156,18 @@ public:
     IoResult commit_new(const struct stat* like, const std::function<std::string(int)>& name, std::string& placed);
 
 private:
-    IoResult flush();
     // Synced, owner, group and mode given, and a name beside the target ("NAME.tmpXXXXXX").
     IoResult prepare(const struct stat* like, bool owner_required);
     IoResult finish(const std::string& placed, Fd* keep);
 
     std::string target_, named_;
     Fd fd_;
-    std::string pending_;
-    std::uint64_t written_ = 0;
+    BlockWriter out_;
 };
 
 // Removes the "NAME.tmpXXXXXX" files beside the real path that a killed run left in the
-// middle of a replacement: those no running program holds locked.
+// middle of a replacement (those of its .restore copy, "NAME.restore.tmpXXXXXX", too):
+// those no running program holds locked.
 void sweep_replacements(const std::string& target);
 
 // For the command-line tools, which a signal ends without unwinding: on SIGINT, SIGTERM,
@@ -171,21 +196,21 @@ public:
     // new bytes that are made of them), never from the file being changed.
     int old_fd() const { return kept_.get(); }
     std::uint64_t old_offset() const { return kept_at_; }
-    IoResult write(std::string_view bytes);
+    IoResult write(std::string_view bytes) { return out_.write(bytes); }
     // Copies the old bytes [from, to) (offsets of the file as it was).
-    IoResult copy_old(std::uint64_t from, std::uint64_t to);
+    IoResult copy_old(std::uint64_t from, std::uint64_t to) {
+        return out_.copy_from(kept_.get(), kept_at_ + (from - from_), kept_at_ + (to - from_));
+    }
     IoResult commit();
 
 private:
-    IoResult flush();
     void put_back();
 
     std::string restore_;  // the copy's name once it is in place
     int fd_ = -1;          // the file changed (not owned)
     Fd kept_;
-    std::uint64_t from_ = 0, size_ = 0, kept_at_ = 0, written_ = 0;
-    std::string pending_;
-    bool changed_ = false;  // bytes of the file have been written
+    std::uint64_t from_ = 0, size_ = 0, kept_at_ = 0;
+    BlockWriter out_;  // the new bytes, into the file from from_ on
 };
 
 // The name of the copy an in-place rewrite of the file at real keeps: "NAME.restore".

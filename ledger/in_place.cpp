@@ -90,35 +90,13 @@ IoResult InPlaceRewrite::begin(const std::string& real, int fd, const struct sta
     if (!r.ok()) return r;
     restore_ = name;
     kept_at_ = header.size();
-    return {};
-}
-
-IoResult InPlaceRewrite::flush() {
-    if (pending_.empty()) return {};
-    changed_ = true;
-    if (!write_all_at(fd_, pending_, from_ + written_)) return errno_result();
-    written_ += pending_.size();
-    pending_.clear();
-    return {};
-}
-
-IoResult InPlaceRewrite::write(std::string_view bytes) {
-    pending_.append(bytes);
-    return pending_.size() >= kFileBlock ? flush() : IoResult{};
-}
-
-IoResult InPlaceRewrite::copy_old(std::uint64_t from, std::uint64_t to) {
-    if (IoResult r = flush(); !r.ok()) return r;
-    changed_ = true;
-    const std::uint64_t at = kept_at_ + (from - from_);
-    if (IoResult r = copy_between(kept_.get(), at, at + (to - from), fd_, from_ + written_); !r.ok()) return r;
-    written_ += to - from;
+    out_.start(fd_, from_);
     return {};
 }
 
 IoResult InPlaceRewrite::commit() {
-    if (IoResult r = flush(); !r.ok()) return r;
-    if (::ftruncate(fd_, static_cast<off_t>(from_ + written_)) != 0 || ::fsync(fd_) != 0) return errno_result();
+    if (IoResult r = out_.flush(); !r.ok()) return r;
+    if (::ftruncate(fd_, static_cast<off_t>(out_.end())) != 0 || ::fsync(fd_) != 0) return errno_result();
     // Once the copy is gone the change stands; while it is there, the next run undoes it.
     if (::unlink(restore_.c_str()) != 0) return errno_result();
     sync_directory(restore_);
@@ -128,7 +106,7 @@ IoResult InPlaceRewrite::commit() {
 
 void InPlaceRewrite::put_back() {
     const Kept k{0, from_, size_, kept_at_};
-    if (changed_ && !put_kept_back(kept_.get(), k, fd_).ok()) return;  // the next run tries again
+    if (out_.touched() && !put_kept_back(kept_.get(), k, fd_).ok()) return;  // the next run tries again
     if (::unlink(restore_.c_str()) == 0) sync_directory(restore_);
     restore_.clear();
 }
