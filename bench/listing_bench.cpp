@@ -35,7 +35,7 @@ public:
         return ' ';
     }
     bool monochrome_display() const override { return false; }
-    std::string today() const override { return "01-02-2025"; }
+    dos::Date today() const override { return {2025, 1, 2}; }
     long long prompts = 0;
 };
 

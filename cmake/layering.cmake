@@ -7,7 +7,7 @@
 # into sight that should not.
 
 # The libraries, each on those before it.
-set(PURS_LIBRARIES screenkit ledger recorder manual catalogue exporter)
+set(PURS_LIBRARIES dostext screenkit ledger recorder manual catalogue exporter)
 
 # purs_library(NAME [LINKS library...]): the library of the current folder.
 function(purs_library name)

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "screenkit/cp437.hpp"
+#include "dostext/utf8.hpp"
 
 namespace exporter {
 
@@ -24,24 +24,6 @@ constexpr std::string_view kUnaccented[] = {
     "E", "ae", "AE", "o", "o", "o", "u", "u", "y", "O", "U", "", "", "", "", "",
     "a", "i", "o", "u", "n", "N"};
 // clang-format on
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Code points of a UTF-8 text, for lining up the amounts.
 std::size_t width(std::string_view utf8) {
@@ -121,8 +103,7 @@ const Glyphs& glyphs() {
     static const Glyphs table = [] {
         Glyphs t{};
         for (int b = 0; b < 256; ++b) {
-            std::string utf8;
-            append_utf8(utf8, sk::cp437::to_unicode(static_cast<std::uint8_t>(b)));
+            const std::string_view utf8 = dos::utf8_of(static_cast<std::uint8_t>(b));
             std::copy(utf8.begin(), utf8.end(), t.bytes[b]);
             t.length[b] = static_cast<std::uint8_t>(utf8.size());
             t.csv_special[b] = utf8.find_first_of(",\"\r\n") != std::string::npos;

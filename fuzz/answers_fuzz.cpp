@@ -4,8 +4,8 @@
 // against the shapes the record line needs (a month text of " Xxx" or " ", a day text that
 // never reads 0 or less for days back, a display and a file amount that agree).
 //
-// Input: byte 0 picks what is tried (mod 4): 0 convert_date with today the next 10 bytes;
-// 1 convert_date with a valid today from the next 4 bytes; 2 the same with the answer "-"
+// Input: byte 0 picks what is tried (mod 4): 0 convert_date with a today of any year, month
+// and day from the next 4 bytes; 1 convert_date with a valid today from the next 4 bytes; 2 the same with the answer "-"
 // and the rest; 3 the amount functions. The rest is the answer.
 #include <chrono>
 #include <cstddef>
@@ -17,7 +17,7 @@
 #include "fuzz_support.hpp"
 #include "recorder/amounts.hpp"
 #include "recorder/dates.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace {
 
@@ -28,8 +28,12 @@ bool is_blank(char c) { return c == ' ' || c == '\0'; }
 
 std::string shown(const recorder::DateTexts& t) { return fuzz::show(t.month) + " " + fuzz::show(t.day); }
 
-void check_date_shape(std::string_view answer, std::string_view today, const recorder::DateTexts& t) {
-    const std::string what = "answer " + fuzz::show(answer) + " today " + fuzz::show(today) + ": " + shown(t);
+std::string shown(const dos::Date& d) {
+    return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year);
+}
+
+void check_date_shape(std::string_view answer, const dos::Date& today, const recorder::DateTexts& t) {
+    const std::string what = "answer " + fuzz::show(answer) + " today " + shown(today) + ": " + shown(t);
     bool month_ok = t.month == " ";
     for (int m = 1; m <= 12; ++m) month_ok = month_ok || t.month == " " + recorder::month_name(m);
     FUZZ_CHECK(month_ok, what + ": month text");
@@ -47,9 +51,9 @@ long long days_back(std::string_view answer) {
     return count;
 }
 
-void check_days_back(std::string_view answer, int y, unsigned m, unsigned d, const recorder::DateTexts& t) {
-    char today[16];
-    std::snprintf(today, sizeof today, "%02u-%02u-%04d", m, d, y);
+void check_days_back(std::string_view answer, const dos::Date& today, const recorder::DateTexts& t) {
+    const int y = today.year;
+    const auto m = static_cast<unsigned>(today.month), d = static_cast<unsigned>(today.day);
     const chr::sys_days date{chr::year{y} / chr::month{m} / chr::day{d}};
     const chr::sys_days first{chr::year{y} / chr::January / 1};
     const long long count = days_back(answer);
@@ -57,20 +61,22 @@ void check_days_back(std::string_view answer, int y, unsigned m, unsigned d, con
     const unsigned wd = static_cast<unsigned>(want.day());
     const std::string day = "  " + std::string(wd < 10 ? " " : "") + std::to_string(wd);
     const std::string month = " " + recorder::month_name(static_cast<int>(static_cast<unsigned>(want.month())));
-    FUZZ_CHECK(t.month == month && t.day == day, "answer " + fuzz::show(answer) + " today " + today + ": " + shown(t) +
-                                                     ", want " + fuzz::show(month) + " " + fuzz::show(day));
+    FUZZ_CHECK(t.month == month && t.day == day, "answer " + fuzz::show(answer) + " today " + shown(today) + ": " +
+                                                     shown(t) + ", want " + fuzz::show(month) + " " + fuzz::show(day));
 }
 
 void check_dates(int mode, std::string_view rest) {
     if (mode == 0) {
-        if (rest.size() < 10) return;
-        const std::string_view today = rest.substr(0, 10), answer = rest.substr(10);
+        if (rest.size() < 4) return;
+        const auto byte = [&](std::size_t i) { return static_cast<signed char>(rest[i]); };
+        const dos::Date today{byte(0) * 256 + static_cast<unsigned char>(rest[1]), byte(2), byte(3)};
+        const std::string_view answer = rest.substr(4);
         recorder::DateTexts t = recorder::convert_date(answer, today);
         check_date_shape(answer, today, t);
         if (!answer.empty() && answer[0] == '-') {
-            const std::string day = sk::trim_left(t.day);
+            const std::string day = dos::trim_left(t.day);
             FUZZ_CHECK(!day.empty() && day[0] != '-' && day != "0",
-                       "days back " + fuzz::show(answer) + " today " + fuzz::show(today) + ": " + shown(t));
+                       "days back " + fuzz::show(answer) + " today " + shown(today) + ": " + shown(t));
         }
         return;
     }
@@ -80,13 +86,12 @@ void check_dates(int mode, std::string_view rest) {
     const unsigned last =
         static_cast<unsigned>(chr::year_month_day_last{chr::year{y} / chr::month{m} / chr::last}.day());
     const unsigned d = 1 + static_cast<unsigned char>(rest[3]) % last;
-    char today[16];
-    std::snprintf(today, sizeof today, "%02u-%02u-%04d", m, d, y);
+    const dos::Date today{y, static_cast<int>(m), static_cast<int>(d)};
     std::string answer(rest.substr(4));
     if (mode == 2) answer.insert(0, "-");
     recorder::DateTexts t = recorder::convert_date(answer, today);
     check_date_shape(answer, today, t);
-    if (!answer.empty() && answer[0] == '-') check_days_back(answer, y, m, d, t);
+    if (!answer.empty() && answer[0] == '-') check_days_back(answer, today, t);
 }
 
 // An amount as a user types one: blanks, an optional "-", digits, an optional point and

@@ -1,4 +1,4 @@
-// ledger::DosLineReader over arbitrary file bytes, line for line against a model of the DOS
+// dos::DosLineReader over arbitrary file bytes, line for line against a model of the DOS
 // text rules (a line ends at CR, CR LF or a lone LF; byte 26 ends the data; a last line
 // without a line end counts when it is not empty), read from a file and from memory alike:
 // the lines cut to what is kept, their full lengths and numbers, the line an end mark
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "ledger/dos_text.hpp"
+#include "dostext/line_reader.hpp"
 #include "ledger/file_safety.hpp"
 
 namespace {
@@ -35,8 +35,8 @@ Model model(std::string_view bytes) {
     return m;
 }
 
-void check(ledger::DosInput& in, const Model& m, std::size_t keep, const char* source) {
-    ledger::DosLineReader reader(in, keep);
+void check(dos::DosInput& in, const Model& m, std::size_t keep, const char* source) {
+    dos::DosLineReader reader(in, keep);
     std::string_view line;
     for (std::size_t n = 0; n < m.lines.size(); ++n) {
         const std::string where = std::string(source) + ", line " + std::to_string(n + 1);
@@ -73,11 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     ledger::Fd fd;
     ledger::IoResult r = ledger::open_for_reading(path, fd);
     FUZZ_CHECK(r.ok() && fd, "cannot open the file: " + r.message());
-    ledger::DosInput from_file(fd.get());
+    dos::DosInput from_file(fd.get());
     check(from_file, m, keep, "file");
     FUZZ_CHECK(from_file.read_error() == 0, "a read failed");
 
-    ledger::DosInput from_memory{std::string_view(content)};
+    dos::DosInput from_memory{std::string_view(content)};
     check(from_memory, m, keep, "memory");
     return 0;
 }

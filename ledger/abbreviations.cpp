@@ -39,7 +39,7 @@ const char* closing_quote(const char* p, const char* end) {
 // The quote that closes a quoted record the data leaves open (one that began with a double
 // quote and never met another); reading it then gives the same text as before, and what
 // follows is a record of its own.
-std::string quote_left_open(DosInput& in) {
+std::string quote_left_open(dos::DosInput& in) {
     enum class At { start, unquoted, quoted } at = At::start;
     for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
         const char* p = w.data();
@@ -169,7 +169,7 @@ IoResult look_up(const std::string& path, char letter, char code, std::string& t
     Fd fd;
     if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
     if (!fd) return {};
-    DosInput in(fd.get());
+    dos::DosInput in(fd.get());
     RecordMatch match(letter, code);
     for (std::string_view w = in.window(); !w.empty() && !found; w = in.window()) {
         in.consume(w.size());

@@ -504,7 +504,7 @@ struct DataEnd {
 // file is back at its start after.
 IoResult closing_of(int fd, const AppendRule& rule, std::string& closing) {
     if (!rule.closing) return {};
-    DosInput scan(fd);
+    dos::DosInput scan(fd);
     closing = rule.closing(scan);
     if (scan.read_error() != 0) return {scan.read_error()};
     if (::lseek(fd, 0, SEEK_SET) != 0) return errno_result();
@@ -513,8 +513,8 @@ IoResult closing_of(int fd, const AppendRule& rule, std::string& closing) {
 
 // The end of the data of the file at fd, of size bytes, read from where the file is.
 IoResult data_end(int fd, std::uint64_t size, std::uint64_t lines_before, DataEnd& end) {
-    DosInput in(fd);
-    DosLineReader lines(in, 0);
+    dos::DosInput in(fd);
+    dos::DosLineReader lines(in, 0);
     std::string_view piece;
     bool complete = false;
     while (end.lines < lines_before && lines.next_piece(piece, complete)) end.lines += complete ? 1 : 0;

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ledger/dos_text.hpp"
+#include "dostext/line_reader.hpp"
 
 namespace ledger {
 
@@ -240,7 +240,7 @@ struct AppendRule {
     std::uint64_t lines_before = 0;
     // Reads the data from its start and gives the bytes that must close it first ("" for
     // none), such as the quote that ends a quoted record still open.
-    std::function<std::string(DosInput&)> closing;
+    std::function<std::string(dos::DosInput&)> closing;
 };
 
 // Adds text at the end of the data of a DOS file under its lock: over the end marks that

@@ -12,13 +12,11 @@ namespace {
 
 constexpr int kNewLedgerTries = 10;
 
-std::string_view year_of(std::string_view today) { return today.substr(today.size() >= 4 ? today.size() - 4 : 0); }
-
 // A ledger where none is: the header of a new one, put there only if no file came meanwhile.
-IoResult create_new_ledger(const std::string& path, std::string_view today) {
+IoResult create_new_ledger(const std::string& path, int year) {
     Replacement fresh;
     IoResult r = fresh.create(path);
-    if (r.ok()) r = fresh.write(new_ledger_header(today));
+    if (r.ok()) r = fresh.write(new_ledger_header(year));
     if (r.ok()) r = fresh.commit(nullptr, true);
     return r;
 }
@@ -31,8 +29,8 @@ struct OldLedger {
 };
 
 IoResult read_old_ledger(int fd, OldLedger& old) {
-    DosInput in(fd);
-    DosLineReader lines(in, kYearColumn + 3);
+    dos::DosInput in(fd);
+    dos::DosLineReader lines(in, kYearColumn + 3);
     std::string_view line;
     for (int i = 0; i < kHeaderLines && lines.next(line); ++i) {
         if (i == 0) old.first.assign(line);
@@ -48,8 +46,8 @@ IoResult read_old_ledger(int fd, OldLedger& old) {
 // Replacement or an InPlaceRewrite), each ended by CR LF, the year put into the first.
 template <typename Out>
 IoResult copy_header(int fd, std::string_view year, Out& out) {
-    DosInput in(fd);
-    DosLineReader lines(in, 0);
+    dos::DosInput in(fd);
+    dos::DosLineReader lines(in, 0);
     std::string first;
     for (int i = 0; i < kHeaderLines; ++i) {
         std::size_t column = 1;
@@ -113,13 +111,12 @@ IoResult cut_to_header(int fd, const struct stat& st, const std::string& real, s
 
 }  // namespace
 
-IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
-                       const KeepWaiting& keep_waiting) {
-    const std::string header = new_ledger_header(today);
+IoResult append_record(const std::string& path, const RecordFields& fields, int year, const KeepWaiting& keep_waiting) {
+    const std::string header = new_ledger_header(year);
     return append_text(path, record_line(fields), AppendRule{header, kHeaderLines, {}}, keep_waiting);
 }
 
-NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting) {
+NewYearResult start_new_year(const std::string& path, int year, const KeepWaiting& keep_waiting) {
     NewYearResult out;
     for (int attempt = 0; attempt < kNewLedgerTries; ++attempt) {
         Fd fd;
@@ -130,7 +127,7 @@ NewYearResult start_new_year(const std::string& path, std::string_view today, co
                 out.result = links;
                 return out;
             }
-            r = create_new_ledger(link_target(path), today);
+            r = create_new_ledger(link_target(path), year);
             if (r.error == EEXIST) continue;  // another program started one meanwhile
             out.result = r;
             return out;
@@ -148,7 +145,7 @@ NewYearResult start_new_year(const std::string& path, std::string_view today, co
             r = keep_old_ledger(fd.get(), st, real, named_path(path, real), old.first, out.archive);
             out.archive_failed = !r.ok();
         }
-        if (r.ok()) r = cut_to_header(fd.get(), st, real, year_of(today));
+        if (r.ok()) r = cut_to_header(fd.get(), st, real, year_field(year));
         out.result = r;
         return out;
     }

@@ -15,10 +15,10 @@ namespace ledger {
 
 // Adds the record line at the end of the data, under the file's lock (see append_text). A
 // ledger that is missing, empty or empty up to its first end mark first gets the six header
-// lines of a new ledger with the year of today ("mm-dd-yyyy"); one of fewer than six lines
+// lines of a new ledger with the given year, today's; one of fewer than six lines
 // gets empty lines up to six, so that the record is where the readers find records.
 // Synced before it returns.
-IoResult append_record(const std::string& path, const RecordFields& fields, std::string_view today,
+IoResult append_record(const std::string& path, const RecordFields& fields, int year,
                        const KeepWaiting& keep_waiting = {});
 
 // What a new year did with last year's ledger.
@@ -31,8 +31,8 @@ struct NewYearResult {
     bool ok() const { return result.ok(); }
 };
 
-// Cuts the ledger back to its six header lines, each ended by CR LF, and writes the year of
-// today into characters 18 to 21 of the first; lines of any length are copied, not held.
+// Cuts the ledger back to its six header lines, each ended by CR LF, and writes the year
+// (today's) into characters 18 to 21 of the first; lines of any length are copied, not held.
 // Missing lines are written empty; a missing ledger starts as a new one. Under the same lock
 // as the append, by a replacement that keeps the owner, group and mode. The old file stays
 // whole when this fails; a ledger the user may not write to is left alone.
@@ -40,7 +40,7 @@ struct NewYearResult {
 // mark), the whole old file is copied byte for byte, with its owner, group and mode, into a
 // new file beside it (see archive_name), synced with its directory; when that copy cannot
 // be made, the new year does not happen.
-NewYearResult start_new_year(const std::string& path, std::string_view today, const KeepWaiting& keep_waiting = {});
+NewYearResult start_new_year(const std::string& path, int year, const KeepWaiting& keep_waiting = {});
 
 // The name of the copy of last year's ledger at path whose first header line begins with
 // first_line: in the same directory, the ledger's name with "-" and the four characters of
@@ -84,8 +84,8 @@ private:
 
     Fd fd_;
     IoResult opened_;
-    DosInput input_;
-    DosLineReader lines_;
+    dos::DosInput input_;
+    dos::DosLineReader lines_;
     std::size_t keep_;
     bool header_read_ = false;
     int header_lines_ = 0;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 
-#include "ledger/dos_text.hpp"
+#include "dostext/line_reader.hpp"
+#include "dostext/text.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,7 +23,6 @@ constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr std::string_view kLowerNames = "janfebmaraprmayjunjulaugsepoctnovdec";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool all_digits(std::string_view s) {
@@ -31,14 +30,6 @@ bool all_digits(std::string_view s) {
     for (char c : s)
         if (!is_digit(c)) return false;
     return true;
-}
-
-// Blanks and NUL bytes off both ends.
-std::string_view trim(std::string_view s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && is_blank(s[a])) ++a;
-    while (b > a && is_blank(s[b - 1])) --b;
-    return s.substr(a, b - a);
 }
 
 // Which of a line's first 128 bytes are text (neither a blank nor a NUL byte) and which
@@ -57,7 +48,7 @@ public:
     std::string_view trimmed(std::size_t from, std::size_t width) const {
         if (from >= line_.size()) return {};
         const std::size_t n = std::min(width, line_.size() - from);
-        if (from + n > kCovered || n > 64) return trim(line_.substr(from, n));
+        if (from + n > kCovered || n > 64) return dos::trimmed(line_.substr(from, n));
         const std::uint64_t bits = window(text_, from, n);
         if (bits == 0) return {};
         const auto first = static_cast<std::size_t>(std::countr_zero(bits));
@@ -100,7 +91,7 @@ private:
         }
 #endif
         for (; i < n; ++i) {
-            if (!is_blank(p[i])) t |= std::uint64_t{1} << i;
+            if (!dos::is_blank(p[i])) t |= std::uint64_t{1} << i;
             if (p[i] == '\0') z |= std::uint64_t{1} << i;
         }
         text = t;
@@ -128,12 +119,6 @@ private:
     std::uint64_t nul_[kCovered / 64 + 1] = {};
 };
 
-std::string_view trim_left(std::string_view s) {
-    std::size_t a = 0;
-    while (a < s.size() && is_blank(s[a])) ++a;
-    return s.substr(a);
-}
-
 // s set to the text, its storage kept.
 void set_text(std::string& s, std::string_view text) {
     s.clear();
@@ -141,17 +126,6 @@ void set_text(std::string& s, std::string_view text) {
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// Number reading of a short text: leading blanks, an optional "-", the digits.
-int read_number(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size() && s[i] == ' ') ++i;
-    const bool negative = i < s.size() && s[i] == '-';
-    if (negative) ++i;
-    long long n = 0;
-    for (; i < s.size() && is_digit(s[i]); ++i) n = std::min<long long>(n * 10 + (s[i] - '0'), INT_MAX);
-    return static_cast<int>(negative ? -n : n);
-}
 
 // The number reading of the text written back as its number, without the 32-bit limit: the
 // whole-dollar part of any amount is shown as typed, never wrapped or capped. A minus
@@ -184,7 +158,7 @@ std::string group(const std::string& written) {
 // The amount as plain decimal text would give it: sign, digits without leading zeros, cents;
 // empty when the text is not a plain decimal ("1,234.00", "1e3.00").
 std::string plain_value(std::string_view text) {
-    std::string_view t = trim(text);
+    std::string_view t = dos::trimmed(text);
     const bool negative = !t.empty() && t[0] == '-';
     if (negative) t.remove_prefix(1);
     if (t.size() < 3 || t[t.size() - 3] != '.') return {};
@@ -232,7 +206,7 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
 
 bool blank_line(std::string_view line) {
     for (char c : line)
-        if (!is_blank(c)) return false;
+        if (!dos::is_blank(c)) return false;
     return true;
 }
 
@@ -281,7 +255,7 @@ std::string text_field(std::string_view text, std::size_t width) {
 std::string file_safe(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c == '\0' || c == '\n' || c == '\r' || c == kEndOfFile) c = ' ';
+        if (c == '\0' || c == '\n' || c == '\r' || c == dos::kEndOfFile) c = ' ';
     return out;
 }
 
@@ -313,8 +287,8 @@ std::string shown_amount(std::string_view amount) {
     // as $-0.50, as the file holds it.
     std::string whole = whole_number(amount.substr(0, cut));
     if (whole == "-0" && cents.find_first_of("123456789") == std::string_view::npos) whole = "0";
-    std::string d = "$" + std::string(trim_left(group(whole) + std::string(cents)));
-    while (!d.empty() && is_blank(d.back())) d.pop_back();
+    std::string d = "$" + dos::trim_left(group(whole) + std::string(cents));
+    while (!d.empty() && dos::is_blank(d.back())) d.pop_back();
     complete_decimals(d);
     return d;
 }
@@ -329,8 +303,8 @@ std::string amount_value(std::string_view field, std::string* warning) {
     for (char c : shown)
         if (c != '$' && c != ',') amount += c;
     if (warning != nullptr && plain_value(field) != plain_value(amount)) {
-        *warning = "the amount " + quoted(trim(field)) + " is exported as " + amount + ", as the recorder showed it (" +
-                   shown + ")";
+        *warning = "the amount " + quoted(dos::trimmed(field)) + " is exported as " + amount +
+                   ", as the recorder showed it (" + shown + ")";
     }
     return amount;
 }
@@ -359,7 +333,7 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     if (!all_digits(day_text) || day_text.size() > 2) {
         return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
     }
-    r.day = read_number(day_text);
+    r.day = dos::read_number(day_text);
     const int last_day = days_in_month(r.month, year);
     if (r.day < 1 || r.day > last_day) {
         return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " + std::to_string(year) +
@@ -368,15 +342,15 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
 
     // An amount of more than 15 characters runs on to the blank that opens the person field.
     std::size_t end = kAmountEnd;
-    while (end < line.size() && !is_blank(line[end])) ++end;
+    while (end < line.size() && !dos::is_blank(line[end])) ++end;
     const std::string_view field = line.substr(kAmountStart, end - kAmountStart);
     const std::string_view amount = text.trimmed(kAmountStart, field.size());
     if (amount.empty()) return fail("no amount in columns 9-23");
     // Written whole, a long amount has no padding: blanks inside it mean the columns moved
     // for another reason (a day wider than four columns, a hand edit).
     if (end > kAmountEnd) {
-        for (char c : trim_left(field)) {
-            if (is_blank(c)) {
+        for (char c : dos::trim_left(field)) {
+            if (dos::is_blank(c)) {
                 return fail("columns 9-" + std::to_string(end) + " do not hold one amount: " + quoted(field));
             }
         }
@@ -386,7 +360,7 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
         r.amount = amount_value(field, &warning);
     }
     if (r.amount.empty()) {
-        return fail("the amount " + quoted(trim(field)) + " does not end in a point and two digits at column " +
+        return fail("the amount " + quoted(dos::trimmed(field)) + " does not end in a point and two digits at column " +
                     std::to_string(end));
     }
 
@@ -412,14 +386,19 @@ LineResult parse_record(std::string_view line, int year) {
     return result;
 }
 
-std::string new_ledger_header(std::string_view today) {
+std::string year_field(int year) {
+    std::string digits = std::to_string(year);
+    if (year >= 0 && digits.size() < 4) digits.insert(0, 4 - digits.size(), '0');
+    return digits;
+}
+
+std::string new_ledger_header(int year) {
     auto pad = [](std::string text, std::size_t width) {
         text.resize(width, ' ');
         return text;
     };
-    const std::string_view year = today.substr(today.size() >= 4 ? today.size() - 4 : 0);
     const std::string rule = "\xC4\xC4\xC4\xC4\xC4 \xC4\xC4\xC4";
-    return "Cash expenses in " + std::string(year) + "\r\n" +
+    return "Cash expenses in " + year_field(year) + "\r\n" +
            "Kept by purslog: one line for each transaction, in the columns below.\r\n" + "\r\n" +
            pad("Month Day        Amount", 26) + pad("Person Paid", 27) + pad("Item", 15) + "Category\r\n" +
            pad(rule, 17) + pad("\xC4\xC4\xC4\xC4\xC4\xC4", 9) + pad(std::string(11, '\xC4'), 27) +
@@ -435,7 +414,7 @@ void put_year(std::string& chars, std::size_t from, std::string_view year) {
 
 std::optional<int> parse_year(std::string_view text) {
     if (text.size() != 4 || !all_digits(text)) return std::nullopt;
-    const int year = read_number(text);
+    const int year = dos::read_number(text);
     if (year < 1) return std::nullopt;
     return year;
 }

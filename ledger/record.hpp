@@ -108,9 +108,11 @@ LineResult parse_record(std::string_view line, int year);
 
 // ---- the header ----
 
+// A year as the header holds it and the screens show it: four digits, 0001 to 9999.
+std::string year_field(int year);
 // The six header lines (each with CR LF) of a ledger the recorder starts itself, with the
-// year of today ("mm-dd-yyyy").
-std::string new_ledger_header(std::string_view today);
+// year (today's).
+std::string new_ledger_header(int year);
 // Overwrites characters 18 to 21 of the first header line with the year, as far as the
 // line reaches; chars is the part of the line that starts at character from (1-based).
 void put_year(std::string& chars, std::size_t from, std::string_view year);

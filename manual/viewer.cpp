@@ -5,7 +5,7 @@
 
 #include "manual/guide.hpp"
 #include "screenkit/colour.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace manual {
 
@@ -140,7 +140,7 @@ int Viewer::page_section(int section) {
     const Section s = section_table()[static_cast<std::size_t>(section - 1)];
     const auto lines = guide_lines();
     const int text_lines = s.line_count - 1;  // the first line is the heading
-    std::string heading = sk::trim_right(sk::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
+    std::string heading = dos::trim_right(dos::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
     const std::string blank_panel(kTextWidth + 2, ' ');
     const int panel = attr(kPanel);
 

@@ -2,7 +2,7 @@
 
 #include "ledger/abbreviations.hpp"
 #include "ledger/record.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -15,10 +15,10 @@ ledger::IoResult expand_abbreviation(char field_letter, std::string& answer, con
         if (found) answer = text;
         return r;
     }
-    if (sk::find(answer, "/") != 2) return {};
+    if (dos::find(answer, "/") != 2) return {};
 
-    const std::string code = ledger::file_safe(sk::left(answer, 1));
-    const std::string text = ledger::file_safe(sk::mid(answer, 3));
+    const std::string code = ledger::file_safe(dos::left(answer, 1));
+    const std::string text = ledger::file_safe(dos::mid(answer, 3));
     ledger::IoResult result = ledger::define(file, field_letter, code[0], text, keep_waiting);
     answer = text;
     return result;

@@ -1,7 +1,7 @@
 #include "recorder/amounts.hpp"
 
 #include "ledger/record.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -12,8 +12,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 void normalise_amount(std::string& answer) {
-    answer = sk::trim_right(answer);
-    const std::size_t p = static_cast<std::size_t>(sk::find(answer, "."));
+    answer = dos::trim_right(answer);
+    const std::size_t p = static_cast<std::size_t>(dos::find(answer, "."));
     if (p != 0 && answer.size() > p + 2) {
         bool all_digits = true;
         for (std::size_t i = p; i < answer.size(); ++i) all_digits = all_digits && is_digit(answer[i]);

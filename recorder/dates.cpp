@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -20,8 +20,8 @@ int digit(std::string_view table, int m) {
 
 // The first "/" of the text, else the first "-"; 0 when there is neither.
 int separator(std::string_view s) {
-    int p = sk::find(s, "/");
-    return p != 0 ? p : sk::find(s, "-");
+    int p = dos::find(s, "/");
+    return p != 0 ? p : dos::find(s, "-");
 }
 
 }  // namespace
@@ -49,38 +49,38 @@ int day_of_month(int n, int y) {
     return 31 + r;
 }
 
-DateTexts convert_date(std::string_view answer, std::string_view today) {
-    const int current_month = sk::read_number(sk::left(today, 2));
-    const std::string today_day = sk::mid(today, 4, 2);
-    const int current_day = sk::read_number(today_day);
-    const int current_year = sk::read_number(sk::mid(today, 7, 4));
+DateTexts convert_date(std::string_view answer, const dos::Date& today) {
+    const int current_month = today.month;
+    const int current_day = today.day;
+    const int current_year = today.year;
 
     int month = current_month;
-    std::string day = today_day;
+    std::string day = dos::write_number(current_day);
+    if (day.size() == 1) day = " " + day;
 
     if (!answer.empty() && answer.front() == '-') {
         // Days back. The count is at least 0 (the number read starts with "-"); a count
         // that reaches before 1 January, however large, gives 1 January.
-        const std::int64_t count = -static_cast<std::int64_t>(sk::read_number(answer));
+        const std::int64_t count = -static_cast<std::int64_t>(dos::read_number(answer));
         const std::int64_t back = std::min<std::int64_t>(count, 32767);
         const int n = std::max<int>(1, day_of_year(current_month, current_day, current_year) - static_cast<int>(back));
         month = month_of_day(n, current_year);
-        day = sk::write_number(day_of_month(n, current_year));
+        day = dos::write_number(day_of_month(n, current_year));
         if (day.size() == 1) day = " " + day;
     } else {
         if (!answer.empty()) {
-            const std::string a = sk::trim_right(sk::trim_left(answer));
+            const std::string a = dos::trim_right(dos::trim_left(answer));
             if (int p = separator(a); p != 0) {
-                month = sk::read_number(sk::trim_left(sk::left(a, p - 1)));
-                const std::string rest = sk::mid(a, p + 1);
+                month = dos::read_number(dos::trim_left(dos::left(a, p - 1)));
+                const std::string rest = dos::mid(a, p + 1);
                 int q = separator(rest);
-                day = q == 0 ? rest : sk::trim_left(sk::left(rest, q - 1));
+                day = q == 0 ? rest : dos::trim_left(dos::left(rest, q - 1));
                 if (day.size() == 1) day = " " + day;
             }
         }
     }
 
-    if (!day.empty() && day.front() == '0') day = " " + sk::right(day, 1);
+    if (!day.empty() && day.front() == '0') day = " " + dos::right(day, 1);
     return {ledger::month_field(month), ledger::day_field(day)};
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dostext/date.hpp"
 #include "ledger/record.hpp"
 
 namespace recorder {
@@ -15,9 +16,9 @@ struct DateTexts {
     std::string day;    // the day right-aligned in four columns: "   5", "  28"
 };
 
-// today is "mm-dd-yyyy". A count of days back that reaches before 1 January gives
-// 1 January: the record holds no year, so an earlier year cannot be stored.
-DateTexts convert_date(std::string_view answer, std::string_view today);
+// A count of days back that reaches before 1 January gives 1 January: the record holds no
+// year, so an earlier year cannot be stored.
+DateTexts convert_date(std::string_view answer, const dos::Date& today);
 
 // The calendar of the record's columns.
 using ledger::days_in_month;

@@ -11,7 +11,7 @@
 #include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
 #include "screenkit/key_codes.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -142,12 +142,12 @@ void Form::show_failure(const std::string& text) {
 void Form::expand(char letter, std::string& answer) {
     const std::string code = answer;
     LockWait wait(console_, settings_.colour_flag, settings_.abbreviations_file,
-                  "Code " + sk::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
+                  "Code " + dos::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
     ledger::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
     wait.done();
     if (!r.ok()) {
         const bool look_up = code.size() == 1;
-        show_failure(failure_text("Code " + sk::left(code, 1), settings_.abbreviations_file, r.message(),
+        show_failure(failure_text("Code " + dos::left(code, 1), settings_.abbreviations_file, r.message(),
                                   look_up ? "NOT LOOKED UP in" : "NOT SAVED in"));
     }
     answer = ledger::file_safe(answer);
@@ -226,7 +226,7 @@ void Form::clear_form() {
 
 void Form::run(const std::string& notice) {
     sk::box(console_, settings_.colour_flag, 16, 77);
-    const std::string title = "   " + sk::right(console_.today(), 4) + " Cash Expense Record  ";
+    const std::string title = "   " + ledger::year_field(console_.today().year) + " Cash Expense Record  ";
     draw({title, kTitleRow, sk::centre(title, 80), kTitle});
     if (!notice.empty()) show_failure(notice);
 
@@ -250,7 +250,7 @@ void Form::run(const std::string& notice) {
             LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
                           "Transaction NOT SAVED in " + settings_.expense_file);
             ledger::IoResult r =
-                ledger::append_record(settings_.expense_file, fields, console_.today(), wait.keep_waiting());
+                ledger::append_record(settings_.expense_file, fields, console_.today().year, wait.keep_waiting());
             wait.done();
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file, r.message()));

@@ -6,7 +6,7 @@
 #include "ledger/ledger_file.hpp"
 #include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -55,7 +55,8 @@ void wait_at_prompt(sk::Console& console, int flag) {
 
 class Pages {
 public:
-    Pages(sk::Console& console, int flag) : console_(console), flag_(flag), year_(sk::right(console.today(), 4)) {}
+    Pages(sk::Console& console, int flag)
+        : console_(console), flag_(flag), year_(ledger::year_field(console.today().year)) {}
 
     // One line at the next row, a new page first when the last one is full.
     void add(std::string_view text, int attribute) {

@@ -6,7 +6,7 @@
 #include "ledger/ledger_file.hpp"
 #include "ledger/record.hpp"
 #include "screenkit/colour.hpp"
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -26,7 +26,7 @@ std::string fitted(std::string file, std::size_t fixed) {
     if (fixed + file.size() > kRoom) {
         const std::size_t room = kRoom - 2 * kMargin;
         std::size_t keep = room > fixed + 3 ? room - fixed - 3 : 0;
-        file = "..." + sk::right(file, static_cast<long>(keep));
+        file = "..." + dos::right(file, static_cast<long>(keep));
     }
     return file;
 }
@@ -42,7 +42,7 @@ std::string failure_text(const std::string& what, const std::string& file, const
 void show_notice(sk::Console& console, int colour_flag, const std::string& text) {
     clear_notice(console, colour_flag);
     const std::size_t lead = text.size() < kRoom ? std::min(kMargin, kRoom - text.size()) : 0;
-    console.write_at(sk::left(std::string(lead, ' ') + text + std::string(kMargin, ' '), kRoom), kNoticeRow, 1,
+    console.write_at(dos::left(std::string(lead, ' ') + text + std::string(kMargin, ' '), kRoom), kNoticeRow, 1,
                      sk::colour(colour_flag, kFailureColours));
 }
 
@@ -65,7 +65,7 @@ std::string other_year_text(const std::string& file, std::string_view ledger_yea
     return fitted(file, text.size()) + text;
 }
 
-std::string ledger_notice(const std::string& expense_file, std::string_view today) {
+std::string ledger_notice(const std::string& expense_file, int this_year) {
     ledger::LedgerReader reader(expense_file, ledger::kYearColumn + 3);
     if (!reader.opened().ok()) return unreadable_text(expense_file, reader.opened());
     std::string_view line;
@@ -75,11 +75,9 @@ std::string ledger_notice(const std::string& expense_file, std::string_view toda
     if (hidden != 0) return hidden_lines_text(expense_file, hidden);
 
     const std::string_view first = reader.first_line();
-    const std::string_view this_year = today.substr(today.size() >= 4 ? today.size() - 4 : 0);
     const std::optional<int> year = ledger::header_year(first);
-    const std::optional<int> now = ledger::parse_year(this_year);
-    if (!year || !now || *year == *now) return "";
-    return other_year_text(expense_file, first.substr(ledger::kYearColumn - 1, 4), this_year);
+    if (!year || this_year < 1 || this_year > ledger::kLastYear || *year == this_year) return "";
+    return other_year_text(expense_file, first.substr(ledger::kYearColumn - 1, 4), ledger::year_field(this_year));
 }
 
 std::string new_year_failure_text(const std::string& expense_file, const ledger::NewYearResult& r) {

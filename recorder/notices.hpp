@@ -40,7 +40,7 @@ std::string other_year_text(const std::string& file, std::string_view ledger_yea
 // or that its header year (characters 18 to 21 of the first line) is not the year of today
 // ("mm-dd-yyyy"); "" when all is well, or when the ledger is missing or its header holds
 // no year.
-std::string ledger_notice(const std::string& expense_file, std::string_view today);
+std::string ledger_notice(const std::string& expense_file, int this_year);
 
 // Why the new year was not started: the copy of last year that could not be saved, or the
 // ledger left unchanged; "" when it was started.

@@ -21,14 +21,16 @@ void run(sk::Console& console, const std::string& command_tail) {
             LockWait wait(console, settings.colour_flag, settings.expense_file,
                           "New year NOT started, " + settings.expense_file + " unchanged");
             ledger::NewYearResult r =
-                ledger::start_new_year(settings.expense_file, console.today(), wait.keep_waiting());
+                ledger::start_new_year(settings.expense_file, console.today().year, wait.keep_waiting());
             wait.done();
             const std::string notice = new_year_failure_text(settings.expense_file, r);
             entry_mode(console, settings,
-                       notice.empty() ? ledger_notice(settings.expense_file, console.today()) : notice);
+                       notice.empty() ? ledger_notice(settings.expense_file, console.today().year) : notice);
             break;
         }
-        case Mode::entry: entry_mode(console, settings, ledger_notice(settings.expense_file, console.today())); break;
+        case Mode::entry:
+            entry_mode(console, settings, ledger_notice(settings.expense_file, console.today().year));
+            break;
     }
     end_of_run(console);
 }

@@ -1,6 +1,6 @@
 #include "recorder/startup.hpp"
 
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 namespace recorder {
 
@@ -15,14 +15,14 @@ StartUp start_up(std::string_view command_tail, int adapter_flag) {
         return s;
     }
 
-    int p = sk::find(s.command, "m");
-    if (p == 0) p = sk::find(s.command, "M");
+    int p = dos::find(s.command, "m");
+    if (p == 0) p = dos::find(s.command, "M");
     if (p != 0) {
         s.colour_flag = 0;
         s.command.erase(static_cast<std::size_t>(p - 1), 2);
     }
 
-    int q = sk::find(s.command, "-");
+    int q = dos::find(s.command, "-");
     if (q != 0) {
         std::string prefix = s.command.substr(static_cast<std::size_t>(q));
         std::size_t start = prefix.find_first_not_of(std::string_view(" \0", 2));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "dostext/date.hpp"
 #include "key_codes.hpp"
 #include "screen.hpp"
 
@@ -22,8 +23,8 @@ public:
     virtual int pending_signal() const { return 0; }
     // The adapter test: true for a display that shows no colour.
     virtual bool monochrome_display() const = 0;
-    // Today's local date as "mm-dd-yyyy".
-    virtual std::string today() const = 0;
+    // Today's local date.
+    virtual dos::Date today() const = 0;
 };
 
 // Thrown out of the key operations when the user pressed Ctrl-C or a terminating signal
@@ -64,7 +65,7 @@ public:
 
     // Colour flag of the adapter test: 0 monochrome, 1 colour.
     int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }
-    std::string today() const { return backend_.today(); }
+    dos::Date today() const { return backend_.today(); }
 
     const Screen& screen() const { return screen_; }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "cp437.hpp"
+#include "dostext/cp437.hpp"
 
 namespace sk {
 
@@ -18,7 +18,7 @@ constexpr std::string_view kPasteTerminator = "\x1b[201~";
 
 // A character as the keyboard gives it: the CP437 code, or key::kNoGlyph when it has none.
 int character(char32_t code_point) {
-    std::uint8_t c = cp437::from_unicode(code_point);
+    std::uint8_t c = dos::cp437::from_unicode(code_point);
     return c != 0 ? c : key::kNoGlyph;
 }
 

@@ -23,12 +23,12 @@ public:
     void add_text(const std::string& text);  // each byte as its key code
     // A paste of text (each byte as a pasted key code), then its end.
     void add_paste(const std::string& text);
-    void set_today(std::string today) { today_ = std::move(today); }
+    void set_today(dos::Date today) { today_ = today; }
     void set_monochrome(bool mono) { monochrome_ = mono; }
 
     int read_key(const Screen& screen, int timeout_ms) override;
     bool monochrome_display() const override { return monochrome_; }
-    std::string today() const override { return today_; }
+    dos::Date today() const override { return today_; }
 
     // The screen as it stood each time a key was asked for, in order; the last one is the
     // screen at which the script ran out.
@@ -38,7 +38,7 @@ public:
 private:
     std::deque<int> keys_;
     std::vector<Screen> snapshots_;
-    std::string today_ = "03-05-1992";
+    dos::Date today_{1992, 3, 5};
     bool monochrome_ = false;
 };
 

@@ -1,5 +1,5 @@
 // The screen as text, to read a screen back (tests, golden screens): each cell's byte as
-// the glyph the PC shows for it (cp437.hpp), in UTF-8, and each cell's attribute as one
+// the glyph the PC shows for it (dostext/utf8.hpp), in UTF-8, and each cell's attribute as one
 // letter of the legend below. It only reads the screen (screen.hpp), never writes it.
 #pragma once
 

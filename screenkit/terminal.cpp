@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "cp437.hpp"
+#include "dostext/cp437.hpp"
+#include "fallback.hpp"
 #include "keys.hpp"
 #include "palette.hpp"
 
@@ -474,7 +475,7 @@ void TerminalBackend::Impl::put(int y, int x, const Cell& cell) {
         if (style.underline) attrs |= A_UNDERLINE;
     }
     if (utf8_) {
-        char32_t glyph = cp437::to_unicode(ch);
+        char32_t glyph = dos::cp437::to_unicode(ch);
         wchar_t text[2] = {static_cast<wchar_t>(glyph == U'\u00A0' ? U' ' : glyph), L'\0'};
         cchar_t cc;
         setcchar(&cc, text, attrs, style.pair, nullptr);
@@ -674,14 +675,7 @@ int TerminalBackend::pending_signal() const { return impl_->signal; }
 bool TerminalBackend::monochrome_display() const { return impl_->mode == ColourMode::kMono; }
 void TerminalBackend::show(const Screen& screen) { impl_->draw(screen, true); }
 
-std::string TerminalBackend::today() const {
-    std::time_t t = std::time(nullptr);
-    struct tm local {};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%m-%d-%Y", &local);
-    return text;
-}
+dos::Date TerminalBackend::today() const { return dos::local_today(); }
 
 int run_on_terminal(const char* program, void (*body)(Console&, void*), void* context) {
     std::string error;

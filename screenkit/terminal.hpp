@@ -21,7 +21,7 @@ public:
     int read_key(const Screen& screen, int timeout_ms) override;
     int pending_signal() const override;
     bool monochrome_display() const override;
-    std::string today() const override;
+    dos::Date today() const override;
 
     // Draws the screen now (the end of a run shows its last screen before leaving).
     void show(const Screen& screen);

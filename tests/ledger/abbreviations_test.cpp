@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // The reading rule taken word for word, record after record over the whole data: the text
 // of the first record with the letter first and the code third.
 std::optional<std::string> by_the_rule(std::string data, char letter, char code) {
-    data = data.substr(0, data.find(ledger::kEndOfFile));
+    data = data.substr(0, data.find(dos::kEndOfFile));
     auto is_end = [](char c) { return c == ',' || c == '\r' || c == '\n'; };
     std::size_t i = 0;
     const std::size_t n = data.size();
@@ -50,7 +50,7 @@ std::optional<std::string> by_the_rule(std::string data, char letter, char code)
 // The look-up's reading of data cut into pieces at the given offsets.
 std::optional<std::string> in_pieces(const std::string& data, char letter, char code,
                                      const std::vector<std::size_t>& cuts) {
-    const std::string_view d = std::string_view(data).substr(0, data.find(ledger::kEndOfFile));
+    const std::string_view d = std::string_view(data).substr(0, data.find(dos::kEndOfFile));
     ledger::RecordMatch match(letter, code);
     std::size_t from = 0;
     bool found = false;

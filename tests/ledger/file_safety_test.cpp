@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 using purs_test::kLine;
 using purs_test::kRecord;
 const std::string kHeader = "Cash expenses of 1991\r\n2\r\n3\r\n4\r\n5\r\n6\r\n";
-const std::string kToday = "03-05-1992";
+constexpr int kYear = 1992;
 
 class FileSafety : public ::testing::Test {
 protected:
@@ -105,8 +105,8 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAndLeftAlone) {
     const fs::file_type dat_kind = make(dat_);
     const fs::file_type brf_kind = make(brf_);
 
-    EXPECT_EQ(ledger::append_record(dat_, kRecord, kToday).error, ledger::kNotRegularFile);
-    EXPECT_EQ(ledger::start_new_year(dat_, kToday).result.error, ledger::kNotRegularFile);
+    EXPECT_EQ(ledger::append_record(dat_, kRecord, kYear).error, ledger::kNotRegularFile);
+    EXPECT_EQ(ledger::start_new_year(dat_, kYear).result.error, ledger::kNotRegularFile);
     ledger::LedgerReader reader(dat_);
     EXPECT_EQ(reader.opened().error, ledger::kNotRegularFile);
     std::string_view line;
@@ -163,13 +163,13 @@ protected:
 TEST_F(PlantedLinks, AnotherUsersLinkIsRefusedForEveryChange) {
     const std::string dat = link("purslog.dat", victim_, kStranger);
     const std::string brf = link("purslog.brf", victim_, kStranger);
-    EXPECT_EQ(ledger::append_record(dat, kRecord, kToday).error, ledger::kUnsafeLink);
-    EXPECT_EQ(ledger::start_new_year(dat, kToday).result.error, ledger::kUnsafeLink);
+    EXPECT_EQ(ledger::append_record(dat, kRecord, kYear).error, ledger::kUnsafeLink);
+    EXPECT_EQ(ledger::start_new_year(dat, kYear).result.error, ledger::kUnsafeLink);
     EXPECT_EQ(ledger::define(brf, 'p', 'x', "Xavier").error, ledger::kUnsafeLink);
     // Reached through a link of the user's own, elsewhere, it is refused all the same.
     const std::string own = (dir_ / "mine.dat").string();
     fs::create_symlink(dat, own);
-    EXPECT_EQ(ledger::append_record(own, kRecord, kToday).error, ledger::kUnsafeLink);
+    EXPECT_EQ(ledger::append_record(own, kRecord, kYear).error, ledger::kUnsafeLink);
     EXPECT_EQ(bytes(victim_), kVictim);
     EXPECT_EQ(fs::read_symlink(dat), victim_);
 }
@@ -177,16 +177,16 @@ TEST_F(PlantedLinks, AnotherUsersLinkIsRefusedForEveryChange) {
 TEST_F(PlantedLinks, LinksTheRuleAllowsStillWork) {
     // The user's own link.
     const std::string own = link("own.dat", victim_, ::geteuid());
-    ASSERT_TRUE(ledger::append_record(own, kRecord, kToday).ok());
+    ASSERT_TRUE(ledger::append_record(own, kRecord, kYear).ok());
     EXPECT_EQ(bytes(victim_), kVictim + kLine);
     // A link of the directory's owner.
     ASSERT_EQ(::chown(shared_.c_str(), kStranger, static_cast<gid_t>(-1)), 0);
     const std::string owners = link("owners.dat", victim_, kStranger);
-    EXPECT_TRUE(ledger::append_record(owners, kRecord, kToday).ok());
+    EXPECT_TRUE(ledger::append_record(owners, kRecord, kYear).ok());
     // Another user's link in a directory that is not sticky.
     ASSERT_EQ(::chmod(shared_.c_str(), 0777), 0);
     const std::string plain = link("plain.dat", victim_, 1234);
-    EXPECT_TRUE(ledger::append_record(plain, kRecord, kToday).ok());
+    EXPECT_TRUE(ledger::append_record(plain, kRecord, kYear).ok());
     EXPECT_EQ(bytes(victim_), kVictim + kLine + kLine + kLine);
 }
 
@@ -269,12 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Change{"Append", true,
                [](const std::string& p, const ledger::KeepWaiting& w) {
-                   return ledger::append_record(p, kRecord, kToday, w);
+                   return ledger::append_record(p, kRecord, kYear, w);
                },
                kHeader, kHeader + kLine},
         Change{"NewYear", true,
                [](const std::string& p, const ledger::KeepWaiting& w) {
-                   return ledger::start_new_year(p, "01-02-2025", w).result;
+                   return ledger::start_new_year(p, 2025, w).result;
                },
                kHeader + kLine, "Cash expenses of 2025\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"},
         Change{"Definition", false,
@@ -305,7 +305,7 @@ TEST_F(FileSafety, HugeLinesAreNeverHeldWhole) {
     ASSERT_TRUE(reader.next(line));
     const std::string read_back(line);
     EXPECT_FALSE(reader.next(line));
-    ASSERT_TRUE(ledger::start_new_year(dat_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(dat_, 2025).ok());
     g_tracking = false;
 
     EXPECT_TRUE(found);
@@ -322,7 +322,7 @@ TEST_F(FileSafety, AppendOverALongTailHoldsLittle) {
     put(dat_, kHeader + tail);
     g_largest_allocation = 0;
     g_tracking = true;
-    const ledger::IoResult r = ledger::append_record(dat_, kRecord, kToday);
+    const ledger::IoResult r = ledger::append_record(dat_, kRecord, kYear);
     g_tracking = false;
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(bytes(dat_), kHeader + kLine + tail);

@@ -64,7 +64,7 @@ class Append : public ExpenseFileTest, public ::testing::WithParamInterface<Appe
 TEST_P(Append, AddsTheLine) {
     ASSERT_EQ(kLine.size(), 82u);
     if (GetParam().before) put(path_, *GetParam().before);
-    ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1992");
+    ledger::IoResult r = ledger::append_record(path_, kRecord, 1992);
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(bytes(path_), GetParam().after);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -73,19 +73,19 @@ TEST_P(Append, AddsTheLine) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
     ExpenseFile, Append,
-    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header("03-05-1992") + kLine},
-                      AppendCase{"EmptyFileGetsAHeader", ""s, ledger::new_ledger_header("03-05-1992") + kLine},
+    ::testing::Values(AppendCase{"MissingFileIsCreatedWithAHeader", std::nullopt, ledger::new_ledger_header(1992) + kLine},
+                      AppendCase{"EmptyFileGetsAHeader", ""s, ledger::new_ledger_header(1992) + kLine},
                       AppendCase{"AfterCrLfBothStay", kSix, kSix + kLine},
                       AppendCase{"OverAFinalEndMark", kSix + "\x1a", kSix + kLine},
-                      AppendCase{"OnlyAnEndMarkIsANewLedger", "\x1a"s, ledger::new_ledger_header("03-05-1992") + kLine},
-                      AppendCase{"ManyEndMarksAreANewLedger", std::string(1000, '\x1a'), ledger::new_ledger_header("03-05-1992") + kLine},
+                      AppendCase{"OnlyAnEndMarkIsANewLedger", "\x1a"s, ledger::new_ledger_header(1992) + kLine},
+                      AppendCase{"ManyEndMarksAreANewLedger", std::string(1000, '\x1a'), ledger::new_ledger_header(1992) + kLine},
                       AppendCase{"EveryClosingEndMark", kSix + "\x1a\x1a\x1a", kSix + kLine},
                       // Only end marks and line ends after the first mark: nothing to keep.
                       AppendCase{"AtTheFirstMarkBeforeLineEnds", kSix + "r\x1a\r\n\x1a\x1a", kSix + "r\r\n" + kLine},
                       // Text after a mark stays after it, and the record goes in where readers find it.
                       AppendCase{"AtTheMarkBeforeHiddenText", kSix + "\x1ahidden\r\n", kSix + kLine + "\x1ahidden\r\n"},
                       AppendCase{"AtAMarkInsideALine", kSix + "r7\x1ahidden", kSix + "r7\r\n" + kLine + "\x1ahidden"},
-                      AppendCase{"NewLedgerBeforeHiddenText", "\x1a\x1aold\r\n"s, ledger::new_ledger_header("03-05-1992") + kLine + "\x1a\x1aold\r\n"},
+                      AppendCase{"NewLedgerBeforeHiddenText", "\x1a\x1aold\r\n"s, ledger::new_ledger_header(1992) + kLine + "\x1a\x1aold\r\n"},
                       AppendCase{"AfterALoneLf", kSix + "r7\n", kSix + "r7\n" + kLine},
                       AppendCase{"AfterAnUnendedLineOnANewLine", kSix + "r7", kSix + "r7\r\n" + kLine},
                       // Fewer than six lines: empty header lines up to six, so that the record is
@@ -100,8 +100,8 @@ TEST_F(ExpenseFileTest, AppendedRecordsReadBackAfterHiddenText) {
     put(path_,
         "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n\x1a"
         "extra\r\n");
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
     ledger::LedgerReader in(path_);
     std::string_view line;
     int records = 0;
@@ -142,21 +142,21 @@ TEST_F(ExpenseFileTest, AppendTurnsBytesThatBreakLinesIntoBlanks) {
                            "a\0b"s,
                            "it\r\nem",
                            "cat"};
-    ASSERT_TRUE(ledger::append_record(path_, f, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, f, 1992).ok());
     EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n");
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
     EXPECT_EQ(bytes(path_), kSix + " Ma    5 47.50a bit  emcat\r\n" + kLine);
 }
 
 TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
-    std::string h = ledger::new_ledger_header("12-22-2026");
+    std::string h = ledger::new_ledger_header(2026);
     EXPECT_EQ(h.substr(17, 4), "2026");
     std::size_t lines = 0;
     for (std::size_t p = h.find("\r\n"); p != std::string::npos; p = h.find("\r\n", p + 2)) ++lines;
     EXPECT_EQ(lines, 6u);
     EXPECT_EQ(h.find('\n'), h.find("\r\n") + 1);
     // Listing a ledger the recorder started shows its first record on the first page.
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "12-22-2026").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 2026).ok());
     ledger::LedgerReader in(path_);
     std::string_view line;
     ASSERT_TRUE(in.next(line));
@@ -166,10 +166,10 @@ TEST_F(ExpenseFileTest, NewLedgerHeaderHasSixLinesAndTheYearInPlace) {
 
 TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
     std::string no_dir = (dir_ / "none" / "purslog.dat").string();
-    EXPECT_FALSE(ledger::append_record(no_dir, kRecord, "03-05-1992").ok());
+    EXPECT_FALSE(ledger::append_record(no_dir, kRecord, 1992).ok());
     EXPECT_FALSE(fs::exists(dir_ / "none"));
     fs::create_directory(path_);  // a directory where the file is expected
-    EXPECT_FALSE(ledger::append_record(path_, kRecord, "03-05-1992").ok());
+    EXPECT_FALSE(ledger::append_record(path_, kRecord, 1992).ok());
     EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_TRUE(fs::is_empty(path_));
 }
@@ -188,7 +188,7 @@ class NewYear : public ExpenseFileTest, public ::testing::WithParamInterface<New
 TEST_P(NewYear, KeepsHeaderAndLastYear) {
     const NewYearCase& c = GetParam();
     if (c.before) put(path_, *c.before);
-    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ledger::NewYearResult r = ledger::start_new_year(path_, 2025);
     ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_EQ(bytes(path_), c.after);
     if (c.archive != nullptr) {
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Cash expenses of 2025\r\ntwo\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"NoLineEndAtAll", "Cash expenses of 1991"s, "Cash expenses of 2025\r\n\r\n\r\n\r\n\r\n\r\n"},
         NewYearCase{"EmptyFile", ""s, "\r\n\r\n\r\n\r\n\r\n\r\n"},
-        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, ledger::new_ledger_header("01-02-2025")},
+        NewYearCase{"MissingFileStartsANewLedger", std::nullopt, ledger::new_ledger_header(2025)},
         NewYearCase{"LfOnlyLineEnds", "Cash expenses of 1991\ntwo\nthree\nfour\nfive\nsix\nrecord\n"s,
                     "Cash expenses of 2025\r\n" + kFiveMore, "purslog-1991.dat"},
         NewYearCase{"CrOnlyLineEnds", "Cash expenses of 1991\rtwo\rthree\rfour\rfive\rsix\rrecord\r"s,
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2025).ok());
     for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -266,13 +266,13 @@ TEST_F(ExpenseFileTest, NewYearKeepsThePermissions) {
 TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
     // No such directory: nothing is created.
     std::string no_dir = (dir_ / "none" / "purslog.dat").string();
-    EXPECT_FALSE(ledger::start_new_year(no_dir, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(no_dir, 2025).ok());
     EXPECT_FALSE(fs::exists(dir_ / "none"));
 
     // A directory where the file is expected stays a directory, with what it holds.
     fs::create_directory(path_);
     put((fs::path(path_) / "inside").string(), "x");
-    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, 2025).ok());
     EXPECT_EQ(bytes((fs::path(path_) / "inside").string()), "x");
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 
@@ -281,7 +281,7 @@ TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
     const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n\x1a";
     put(longest, old);
     ASSERT_EQ(bytes(longest), old);
-    EXPECT_FALSE(ledger::start_new_year(longest, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(longest, 2025).ok());
     EXPECT_EQ(bytes(longest), old);
 }
 
@@ -290,12 +290,12 @@ TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
     const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
     put(path_, old);
     ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
-    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, 2025).ok());
     ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
     EXPECT_EQ(bytes(path_), old);
 
     ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
-    EXPECT_FALSE(ledger::start_new_year(path_, "01-02-2025").ok());
+    EXPECT_FALSE(ledger::start_new_year(path_, 2025).ok());
     ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
     EXPECT_EQ(bytes(path_), old);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -305,7 +305,7 @@ TEST_F(ExpenseFileTest, NewYearCopiesHeaderLinesOfAnyLengthWhole) {
     const std::string first = "Cash expenses of 1991 " + std::string(3u << 20, 'x');
     const std::string sixth(200000, 'y');
     put(path_, first + "\r\n2\n3\r4\r\n5\r\n" + sixth + "\r\nrecord\r\n");
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2025).ok());
     EXPECT_EQ(bytes(path_),
               "Cash expenses of 2025 " + std::string(3u << 20, 'x') + "\r\n2\r\n3\r\n4\r\n5\r\n" + sixth + "\r\n");
 }
@@ -315,7 +315,7 @@ TEST_F(ExpenseFileTest, NewYearKeepsTheOwnerAndGroup) {
     put(path_, "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n");
     ASSERT_EQ(::chown(path_.c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(path_.c_str(), 0604), 0);
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2025).ok());
     for (const std::string& file : {path_, (dir_ / "purslog-1991.dat").string()}) {
         struct stat st {};
         ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -331,7 +331,7 @@ TEST_F(ExpenseFileTest, NewYearRemovesTheTemporaryFilesOfAKilledRun) {
     put(path_ + ".tmp-kept", "not ours: another length");
     put(path_ + ".tmp-kept-", "not ours: letters that are never in our names");
     put((dir_ / "other.dat.tmpAb12Cd").string(), "another file's");
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2025).ok());
     EXPECT_EQ(names(), (std::vector<std::string>{"other.dat.tmpAb12Cd", "purslog.dat", "purslog.dat.tmp-kept",
                                                  "purslog.dat.tmp-kept-"}));
 }
@@ -341,7 +341,7 @@ TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
     const std::string real = (dir_ / "synced" / "purslog.dat").string();
     put(real, "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
     fs::create_symlink(real, path_);
-    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+    ledger::NewYearResult r = ledger::start_new_year(path_, 2025);
     ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_TRUE(fs::is_symlink(path_));
     EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore);
@@ -349,7 +349,7 @@ TEST_F(ExpenseFileTest, NewYearThroughALinkReplacesTheFileItNames) {
     EXPECT_EQ(r.archive, fs::canonical(dir_ / "synced").string() + "/purslog-1991.dat");
     EXPECT_EQ(bytes(r.archive), "Cash expenses of 1991\r\n" + kFiveMore + "r\r\n");
     EXPECT_EQ(names(), (std::vector<std::string>{"purslog.dat", "synced"}));
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "01-02-2025").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 2025).ok());
     EXPECT_EQ(bytes(real), "Cash expenses of 2025\r\n" + kFiveMore + kLine);
 }
 
@@ -373,13 +373,13 @@ TEST(ArchiveName, BesideTheLedgerWithItsYear) {
 TEST_F(ExpenseFileTest, NewYearNeverReplacesAnEarlierCopy) {
     const std::string first = "Cash expenses of 2025\r\n" + kFiveMore + "r1\r\n";
     put(path_, first);
-    ASSERT_TRUE(ledger::start_new_year(path_, "12-30-2025").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2025).ok());
     EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
 
     const std::string second = "Cash expenses of 2025\r\n" + kFiveMore + "r2\r\n";
     put(path_, second);
     fs::create_symlink(dir_ / "elsewhere", dir_ / "purslog-2025-2.dat");  // dangling
-    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2026");
+    ledger::NewYearResult r = ledger::start_new_year(path_, 2026);
     ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_EQ(r.archive, (dir_ / "purslog-2025-3.dat").string());
     EXPECT_EQ(bytes((dir_ / "purslog-2025.dat").string()), first);
@@ -389,7 +389,7 @@ TEST_F(ExpenseFileTest, NewYearNeverReplacesAnEarlierCopy) {
     EXPECT_EQ(bytes(path_), "Cash expenses of 2026\r\n" + kFiveMore);
 
     // Straight after a new year there is nothing to keep: no empty copy takes a name.
-    ASSERT_TRUE(ledger::start_new_year(path_, "01-02-2026").ok());
+    ASSERT_TRUE(ledger::start_new_year(path_, 2026).ok());
     EXPECT_EQ(names(), (std::vector<std::string>{"purslog-2025-2.dat", "purslog-2025-3.dat", "purslog-2025.dat",
                                                  "purslog.dat"}));
 }
@@ -422,7 +422,7 @@ TEST_F(ExpenseFileTest, NewYearInAReadOnlyDirectoryKeepsTheLedgerAndSaysWhy) {
     ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
     const int code = unprivileged(dir_, [&] {
-        ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2025");
+        ledger::NewYearResult r = ledger::start_new_year(path_, 2025);
         if (r.ok()) return 1;
         if (!r.archive_failed) return 2;
         if (r.archive != (dir_ / "purslog-1991.dat").string()) return 3;

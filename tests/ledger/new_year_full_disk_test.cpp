@@ -46,7 +46,7 @@ protected:
 TEST_F(FullDisk, NoRoomForLastYearLeavesTheLedgerAndNoHalfCopy) {
     for (long long room : {0LL, 1LL, static_cast<long long>(kOld.size()) - 1}) {
         full_disk::Limit limit(room);
-        ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2027");
+        ledger::NewYearResult r = ledger::start_new_year(path_, 2027);
         EXPECT_FALSE(r.ok()) << room;
         EXPECT_TRUE(r.archive_failed) << room;
         EXPECT_EQ(r.result.error, ENOSPC) << room;
@@ -59,7 +59,7 @@ TEST_F(FullDisk, NoRoomForLastYearLeavesTheLedgerAndNoHalfCopy) {
 TEST_F(FullDisk, RoomForTheCopyOnlyKeepsBothAndTheNextTryAnother) {
     {
         full_disk::Limit limit(static_cast<long long>(kOld.size()));
-        ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2027");
+        ledger::NewYearResult r = ledger::start_new_year(path_, 2027);
         EXPECT_FALSE(r.ok());
         EXPECT_FALSE(r.archive_failed);
         EXPECT_EQ(r.result.error, ENOSPC);
@@ -69,7 +69,7 @@ TEST_F(FullDisk, RoomForTheCopyOnlyKeepsBothAndTheNextTryAnother) {
     EXPECT_EQ(names(), (std::vector<std::string>{"purslog-2026.dat", "purslog.dat"}));
 
     // Room again: the new year happens, and the first copy is not written over.
-    ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-2027");
+    ledger::NewYearResult r = ledger::start_new_year(path_, 2027);
     ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_EQ(r.archive, (dir_ / "purslog-2026-2.dat").string());
     EXPECT_EQ(bytes(r.archive), kOld);

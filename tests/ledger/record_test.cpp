@@ -240,7 +240,7 @@ TEST(Header, YearGoesInto18To21WhereverThePiecesFall) {
     std::string short_line = "Cash expenses of 19";
     ledger::put_year(short_line, 1, "2025");
     EXPECT_EQ(short_line, "Cash expenses of 20");
-    const std::string h = ledger::new_ledger_header("12-22-2026");
+    const std::string h = ledger::new_ledger_header(2026);
     EXPECT_EQ(ledger::header_year(h.substr(0, h.find('\r'))).value_or(0), 2026);
 }
 

@@ -87,7 +87,7 @@ TEST_F(SharedLedger, AnotherMemberSavesAfterAnEndMarkAndStartsTheNewYear) {
     struct stat before {};
     ASSERT_EQ(::stat(path_.c_str(), &before), 0);
 
-    EXPECT_EQ(as_member([&] { return ledger::append_record(path_, kRecord, "03-05-1991").error; }), 0);
+    EXPECT_EQ(as_member([&] { return ledger::append_record(path_, kRecord, 1991).error; }), 0);
     EXPECT_EQ(purs_test::bytes(path_), kHeader + kRecords + kLine + kHidden);
     expect_kept(path_, kOwner, kGroup, 0664);
     struct stat after {};
@@ -95,7 +95,7 @@ TEST_F(SharedLedger, AnotherMemberSavesAfterAnEndMarkAndStartsTheNewYear) {
     EXPECT_EQ(after.st_ino, before.st_ino) << "changed in place";
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 
-    EXPECT_EQ(as_member([&] { return ledger::start_new_year(path_, "01-02-1992").result.error; }), 0);
+    EXPECT_EQ(as_member([&] { return ledger::start_new_year(path_, 1992).result.error; }), 0);
     EXPECT_EQ(purs_test::bytes(path_), "Cash expenses of 1992\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
     expect_kept(path_, kOwner, kGroup, 0664);
     const std::string archive = (dir_ / "purslog-1991.dat").string();
@@ -108,7 +108,7 @@ TEST_F(SharedLedger, AnotherMemberSavesAfterAnEndMarkAndStartsTheNewYear) {
 TEST_F(SharedLedger, ANewYearWithNothingToKeepIsStillSafeInPlace) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can make a ledger of another user's to share";
     share("Cash expenses of 1991\n2\n3\r4\r\n5\r\n6\r\n\x1a\x1a");
-    EXPECT_EQ(as_member([&] { return ledger::start_new_year(path_, "01-02-1992").result.error; }), 0);
+    EXPECT_EQ(as_member([&] { return ledger::start_new_year(path_, 1992).result.error; }), 0);
     EXPECT_EQ(purs_test::bytes(path_), "Cash expenses of 1992\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
     expect_kept(path_, kOwner, kGroup, 0664);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
@@ -137,7 +137,7 @@ TEST_F(SharedLedger, AHalfDoneChangeInPlaceIsPutBackByTheNextSave) {
     ASSERT_NE(purs_test::bytes(path_), old);
     ASSERT_TRUE(fs::exists(path_ + ".restore"));
 
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1991").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 1991).ok());
     EXPECT_EQ(purs_test::bytes(path_), kHeader + kRecords + kLine + kHidden);
     EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 }
@@ -146,7 +146,7 @@ TEST_F(SharedLedger, ARestoreFileOfAnotherFileStopsTheSave) {
     const std::string old = kHeader + kRecords;
     purs_test::put(path_, old);
     purs_test::put(path_ + ".restore", "my own notes, not a copy\r\n");
-    const ledger::IoResult r = ledger::append_record(path_, kRecord, "03-05-1991");
+    const ledger::IoResult r = ledger::append_record(path_, kRecord, 1991);
     EXPECT_EQ(r.error, ledger::kBadRestore) << r.message();
     EXPECT_EQ(purs_test::bytes(path_), old);
     EXPECT_EQ(purs_test::bytes(path_ + ".restore"), "my own notes, not a copy\r\n");
@@ -161,7 +161,7 @@ TEST_F(SharedLedger, EverySaveRemovesTheReplacementsOfKilledRuns) {
     purs_test::put(live, "being written");
     ledger::Fd held(::open(live.c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
-    ASSERT_TRUE(ledger::append_record(path_, kRecord, "03-05-1991").ok());
+    ASSERT_TRUE(ledger::append_record(path_, kRecord, 1991).ok());
     EXPECT_EQ(names(), (std::vector<std::string>{"purslog.dat", "purslog.dat.tmpLive00"}));
     EXPECT_EQ(purs_test::bytes(path_), kHeader + kLine);
 }
@@ -172,10 +172,10 @@ TEST_F(SharedLedger, ANewYearThroughADanglingLinkStartsTheLedgerItNames) {
     fs::create_directory(dir_ / "money");
     const fs::path target = dir_ / "money" / "purslog.dat";
     fs::create_symlink(target, path_);
-    const ledger::NewYearResult r = ledger::start_new_year(path_, "01-02-1992");
+    const ledger::NewYearResult r = ledger::start_new_year(path_, 1992);
     ASSERT_TRUE(r.ok()) << r.result.message();
     EXPECT_TRUE(fs::is_symlink(path_));
-    EXPECT_EQ(purs_test::bytes(target.string()), ledger::new_ledger_header("01-02-1992"));
+    EXPECT_EQ(purs_test::bytes(target.string()), ledger::new_ledger_header(1992));
 }
 
 }  // namespace

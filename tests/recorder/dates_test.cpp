@@ -10,11 +10,13 @@ namespace {
 
 struct DateCase {
     const char* answer;
-    const char* today;
+    dos::Date today;
     const char* texts;  // month text and day text together, as they begin the record line
 };
 
-void PrintTo(const DateCase& c, std::ostream* os) { *os << '"' << c.answer << "\" on " << c.today; }
+void PrintTo(const DateCase& c, std::ostream* os) {
+    *os << '"' << c.answer << "\" on " << c.today.month << '/' << c.today.day << '/' << c.today.year;
+}
 
 class ConvertDate : public ::testing::TestWithParam<DateCase> {};
 
@@ -24,8 +26,8 @@ TEST_P(ConvertDate, GivesMonthAndDayTexts) {
     EXPECT_EQ(t.month + t.day, c.texts);
 }
 
-constexpr const char* kToday = "03-05-1992";
-constexpr const char* kFirstOfMarchCommon = "03-01-1991";
+constexpr dos::Date kToday = dos::Date{1992, 3, 5};
+constexpr dos::Date kFirstOfMarchCommon = dos::Date{1991, 3, 1};
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
@@ -71,14 +73,14 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"a/5", kToday, "    5"},
         DateCase{"/5", kToday, "    5"},
         DateCase{"65539/5", kToday, "    5"},  // no 16-bit wrap into March
-        DateCase{"", "12-25-1992", " Dec  25"},
-        DateCase{"-1", "01-01-1992", " Jan   1"},
-        DateCase{"-365", "12-31-1992", " Jan   1"},
-        DateCase{"-365", "12-31-1991", " Jan   1"},
-        DateCase{"-1", "03-01-1992", " Feb  29"},
-        DateCase{"-1", "03-01-2000", " Feb  29"},
-        DateCase{"-1", "03-01-1900", " Feb  28"},
-        DateCase{"-31", "03-31-1991", " Feb  28"}),
+        DateCase{"", dos::Date{1992, 12, 25}, " Dec  25"},
+        DateCase{"-1", dos::Date{1992, 1, 1}, " Jan   1"},
+        DateCase{"-365", dos::Date{1992, 12, 31}, " Jan   1"},
+        DateCase{"-365", dos::Date{1991, 12, 31}, " Jan   1"},
+        DateCase{"-1", dos::Date{1992, 3, 1}, " Feb  29"},
+        DateCase{"-1", dos::Date{2000, 3, 1}, " Feb  29"},
+        DateCase{"-1", dos::Date{1900, 3, 1}, " Feb  28"},
+        DateCase{"-31", dos::Date{1991, 3, 31}, " Feb  28"}),
     purs_test::case_names([](const DateCase& c) { return c.answer; }));
 // clang-format on
 

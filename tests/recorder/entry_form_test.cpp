@@ -90,7 +90,7 @@ protected:
     // The records in the expense file, after the header the recorder gave the new file.
     std::string expenses() const {
         std::string bytes = read(settings_.expense_file);
-        const std::string header = ledger::new_ledger_header(console_.today());
+        const std::string header = ledger::new_ledger_header(console_.today().year);
         EXPECT_EQ(bytes.substr(0, header.size()), header);
         return bytes.substr(std::min(header.size(), bytes.size()));
     }
@@ -298,7 +298,7 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     write(settings_.expense_file, header +
                                       "r7\r\n\x1a"
                                       "hidden\r\n");
-    const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today());
+    const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today().year);
     EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
     EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
     answers({"", "5", "x", "y", "z"});
@@ -312,15 +312,15 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     EXPECT_EQ(bytes.substr(bytes.size() - 9),
               "\x1a"
               "hidden\r\n");
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()),
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today().year),
               recorder::hidden_lines_text(settings_.expense_file, 9));
 
     fs::remove(settings_.expense_file);
     ASSERT_EQ(::mkfifo(settings_.expense_file.c_str(), 0600), 0);  // nothing ever writes to it
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()),
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today().year),
               recorder::unreadable_text(settings_.expense_file, {ledger::kNotRegularFile}));
     fs::remove(settings_.expense_file);
-    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today()), "");
+    EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today().year), "");
 }
 
 // Another program holds the ledger's lock: the form says so while it waits, Escape gives

@@ -69,7 +69,7 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
     const std::string path = std::string(dir) + "/purslog.dat";
     std::vector<std::string> displays;
     for (const Answers& a : typed) {
-        recorder::DateTexts date = recorder::convert_date(a.date, "06-01-2024");
+        recorder::DateTexts date = recorder::convert_date(a.date, dos::Date{2024, 6, 1});
         std::string amount = a.amount;
         recorder::normalise_amount(amount);
         displays.push_back(recorder::format_amount(amount));
@@ -81,7 +81,7 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
         ASSERT_TRUE(ledger::append_record(
                         path,
                         {date.month, date.day, amount, field(a.person, 27), field(a.item, 15), field(a.category, 15)},
-                        "06-01-2024")
+                        2024)
                         .ok());
     }
     std::vector<ledger::Record> records;

@@ -51,7 +51,7 @@ protected:
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
         path_ = (dir_ / "purslog.dat").string();
-        backend_.set_today("12-31-2024");
+        backend_.set_today({2024, 12, 31});
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -169,7 +169,7 @@ TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
                     " Mar   5          47.50   Corner Grocer              Food           Household"}));
 
     sk::MemoryBackend mono{'a'};
-    mono.set_today("01-02-1999");
+    mono.set_today({1999, 1, 2});
     sk::Console console(mono);
     recorder::list_expenses(console, path_, 0);
     const sk::Screen& s = mono.snapshots().at(0);
@@ -199,7 +199,7 @@ TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
 
     put(kHeader + "\x1a" + records(1, 3));  // no record line at all
     sk::MemoryBackend keys{'a'};
-    keys.set_today("12-31-2024");
+    keys.set_today({2024, 12, 31});
     sk::Console console(keys);
     recorder::list_expenses(console, path_, 1);
     EXPECT_EQ(rows(keys.snapshots().at(0))[3], "  " + recorder::hidden_lines_text(path_, 7));

@@ -65,7 +65,7 @@ protected:
         }
     }
     // purslog with the command tail on the given day; false when the script ran out.
-    bool run(const std::string& tail, const std::string& today) {
+    bool run(const std::string& tail, const dos::Date& today) {
         backend_.set_today(today);
         try {
             recorder::run(console_, tail);
@@ -98,7 +98,7 @@ TEST_P(OtherYearNotice, OnTheFirstFormEntriesTaken) {
     write("purslog.dat", kLedger2026 + kDecember);
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'y'});
-    EXPECT_FALSE(run("", "01-02-2027"));
+    EXPECT_FALSE(run("", {2027, 1, 2}));
     EXPECT_TRUE(purs_test::is_golden_screen(first_form(), "recorder", std::string("other_year_") + GetParam().name));
     EXPECT_EQ(shown(first_form(), 21), "  " + kOtherYear);
 
@@ -122,7 +122,7 @@ class NoYearNotice : public NewYearForm, public ::testing::WithParamInterface<Qu
 
 TEST_P(NoYearNotice, WhenThisYearOrUnknown) {
     if (GetParam().ledger != nullptr) write("purslog.dat", GetParam().ledger);
-    EXPECT_FALSE(run("", "01-02-2027"));
+    EXPECT_FALSE(run("", {2027, 1, 2}));
     EXPECT_EQ(shown(first_form(), 21), "");
 }
 
@@ -152,13 +152,13 @@ TEST_F(NewYearForm, AroundTheTurnOfTheYear) {
     write("purslog.dat", kLedger2026);
     answers({"", "12.5", "Corner Grocer", "Food", "Household"});
     backend_.add_keys({'y', 'n'});
-    ASSERT_TRUE(run("", "12-30-2026"));
+    ASSERT_TRUE(run("", {2026, 12, 30}));
     EXPECT_EQ(shown(first_form(), 21), "");
     EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
 
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'n'});
-    ASSERT_TRUE(run("NEW", "01-02-2027"));
+    ASSERT_TRUE(run("NEW", {2027, 1, 2}));
     EXPECT_EQ(shown(first_form(), 21), "");
     EXPECT_EQ(read("purslog-2026.dat"), kLedger2026 + kDecember);
     EXPECT_EQ(read("purslog.dat"), "Cash expenses of 2027, private\r\n" + kHeaderRest + kJanuary);
@@ -167,7 +167,7 @@ TEST_F(NewYearForm, AroundTheTurnOfTheYear) {
 TEST_F(NewYearForm, NoRoomForLastYearMeansNoNewYear) {
     write("purslog.dat", kLedger2026 + kDecember);
     full_disk::Limit limit(100);
-    EXPECT_FALSE(run("NEW", "01-02-2027"));
+    EXPECT_FALSE(run("NEW", {2027, 1, 2}));
     EXPECT_TRUE(purs_test::is_golden_screen(first_form(), "recorder", "no_new_year_colour"));
     EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
     EXPECT_FALSE(fs::exists("purslog-2026.dat"));

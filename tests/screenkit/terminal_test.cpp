@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -174,7 +175,10 @@ int key_reader(int fd) {
     screen.write_at("hello from the grid", 3, 5, 0x1E);
     report(fd, "idle " + std::to_string(backend->read_key(screen, 0)));
     report(fd, "mono " + std::to_string(backend->monochrome_display()));
-    report(fd, "today " + backend->today());
+    const dos::Date today = backend->today();
+    char date[48];
+    std::snprintf(date, sizeof date, "today %02d-%02d-%04d", today.month, today.day, today.year);
+    report(fd, date);
     for (;;) {
         int k = backend->read_key(screen, kPatienceMs);
         report(fd, "key " + std::to_string(k));

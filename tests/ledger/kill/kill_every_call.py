@@ -84,7 +84,7 @@ class KillEveryCall(unittest.TestCase):
 
     def check(self, op, before, after, archived, shared):
         status = os.stat(self.fresh(before, shared))
-        extra = ["01-02-1992"] if op == "new-year" else []
+        extra = ["1992"] if op == "new-year" else []
         calls = self.calls([op, self.fresh(before, shared)] + extra, shared)
         self.assertGreater(len(calls), 20)
         for n, (name, k) in enumerate(calls, 1):

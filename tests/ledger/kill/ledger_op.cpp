@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "ledger/file_safety.hpp"
@@ -22,9 +23,9 @@ int main(int argc, char** argv) {
                                           "   Corner Grocer" + std::string(11, ' '),
                                           "   Food" + std::string(8, ' '),
                                           "   Household" + std::string(3, ' ')};
-        r = ledger::append_record(path, record, "03-05-1991");
+        r = ledger::append_record(path, record, 1991);
     } else if (op == "new-year" && argc > 3) {
-        r = ledger::start_new_year(path, argv[3]).result;
+        r = ledger::start_new_year(path, std::atoi(argv[3])).result;
     } else if (op == "tidy") {
         ledger::Fd fd;
         struct stat st {};

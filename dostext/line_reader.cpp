@@ -1,4 +1,4 @@
-#include "ledger/dos_text.hpp"
+#include "dostext/line_reader.hpp"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace ledger {
+namespace dos {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::uint64_t DosLineReader::hidden_from_line() {
     return last_unended_ ? lines_ : lines_ + 1;
 }
 
-}  // namespace ledger
+}  // namespace dos

@@ -1,7 +1,6 @@
 // DOS text as the suite reads it: the one line reader (a line ends at CR, CR LF or a lone
-// LF; byte 26 ends the data), in large blocks and bounded memory. file_safety.hpp opens,
-// locks, appends to and replaces the files; ledger_file.hpp and abbreviations.hpp build the
-// two data files on both; record.hpp owns what a ledger line holds.
+// LF; byte 26 ends the data), in large blocks and bounded memory. The ledger library opens,
+// locks and writes the files (ledger/file_safety.hpp) and reads both data files with it.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ledger {
+namespace dos {
 
 constexpr char kEndOfFile = 26;
 
@@ -79,4 +78,4 @@ private:
     bool last_unended_ = false;  // the last line ended with the data, not a line end
 };
 
-}  // namespace ledger
+}  // namespace dos

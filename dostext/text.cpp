@@ -1,8 +1,8 @@
-#include "text.hpp"
+#include "dostext/text.hpp"
 
 #include <limits>
 
-namespace sk {
+namespace dos {
 
 std::string left(std::string_view s, long n) {
     if (n <= 0) return {};
@@ -30,10 +30,6 @@ int find(std::string_view s, std::string_view needle) {
     return p == std::string_view::npos ? 0 : static_cast<int>(p + 1);
 }
 
-namespace {
-bool is_blank(char c) { return c == ' ' || c == '\0'; }
-}  // namespace
-
 std::string trim_left(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size() && is_blank(s[i])) ++i;
@@ -44,6 +40,13 @@ std::string trim_right(std::string_view s) {
     std::size_t n = s.size();
     while (n > 0 && is_blank(s[n - 1])) --n;
     return std::string(s.substr(0, n));
+}
+
+std::string_view trimmed(std::string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && is_blank(s[a])) ++a;
+    while (b > a && is_blank(s[b - 1])) --b;
+    return s.substr(a, b - a);
 }
 
 std::int32_t read_number(std::string_view s) {
@@ -66,4 +69,4 @@ std::int32_t read_number(std::string_view s) {
 
 std::string write_number(long long n) { return std::to_string(n); }
 
-}  // namespace sk
+}  // namespace dos

@@ -1,8 +1,10 @@
-#include "screenkit/cp437.hpp"
+#include "dostext/cp437.hpp"
 
 #include <gtest/gtest.h>
 
-namespace sk::cp437 {
+#include "dostext/utf8.hpp"
+
+namespace dos::cp437 {
 namespace {
 
 TEST(Cp437, EveryByteRoundTrips) {
@@ -34,23 +36,14 @@ TEST(Cp437, CharactersWithoutACp437FormGiveZero) {
     EXPECT_EQ(from_unicode(U'\u03B2'), 225);
 }
 
-TEST(Cp437, FallbackIsPrintableAsciiOrLineDrawing) {
-    for (int b = 0; b < 256; ++b) {
-        Fallback f = fallback(static_cast<std::uint8_t>(b));
-        EXPECT_GE(f.ch, 0x20) << b;
-        EXPECT_LE(f.ch, 0x7E) << b;
-    }
-    EXPECT_EQ(fallback('A'), (Fallback{false, 'A'}));
-    EXPECT_EQ(fallback(130), (Fallback{false, 'e'}));
-    EXPECT_EQ(fallback(196), (Fallback{true, 'q'}));
-    EXPECT_EQ(fallback(186), (Fallback{true, 'x'}));
-    EXPECT_EQ(fallback(201), (Fallback{true, 'l'}));
-    EXPECT_EQ(fallback(219), (Fallback{false, ' ', true}));  // a block: reverse video
-    EXPECT_EQ(fallback(220), (Fallback{false, ' ', true}));
-    EXPECT_EQ(fallback(176), (Fallback{true, 'a'}));
-    EXPECT_EQ(fallback(0), (Fallback{false, ' '}));
-    EXPECT_EQ(fallback(255), (Fallback{false, ' '}));
+// One, two and three bytes of UTF-8, and the two bytes the PC shows as blanks.
+TEST(Cp437, TextAsUtf8) {
+    EXPECT_EQ(dos::to_utf8(std::string_view("A\x01\x9C\xC4\x00\xFF", 6)), "A\u263A\u00A3\u2500 \u00A0");
+    EXPECT_EQ(dos::utf8_of(0xDB), "\u2588");
+    std::string out = "x";
+    dos::append_utf8(out, "\xE6");
+    EXPECT_EQ(out, "x\u00B5");
 }
 
 }  // namespace
-}  // namespace sk::cp437
+}  // namespace dos::cp437

@@ -1,4 +1,4 @@
-#include "screenkit/text.hpp"
+#include "dostext/text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,34 +7,34 @@
 namespace {
 
 TEST(Text, SubstringsClamp) {
-    EXPECT_EQ(sk::left("abc", 5), "abc");
-    EXPECT_EQ(sk::left("abc", 0), "");
-    EXPECT_EQ(sk::left("abc", -1), "");
-    EXPECT_EQ(sk::right("abc", 2), "bc");
-    EXPECT_EQ(sk::right("abc", 9), "abc");
-    EXPECT_EQ(sk::right("abc", 0), "");
-    EXPECT_EQ(sk::mid("abcdef", 3, 2), "cd");
-    EXPECT_EQ(sk::mid("abcdef", 5, 10), "ef");
-    EXPECT_EQ(sk::mid("abcdef", 7, 1), "");
-    EXPECT_EQ(sk::mid("abcdef", 0, 3), "");
-    EXPECT_EQ(sk::mid("abcdef", 2, 0), "");
-    EXPECT_EQ(sk::mid("abcdef", 4), "def");
-    EXPECT_EQ(sk::mid("abcdef", 7), "");
+    EXPECT_EQ(dos::left("abc", 5), "abc");
+    EXPECT_EQ(dos::left("abc", 0), "");
+    EXPECT_EQ(dos::left("abc", -1), "");
+    EXPECT_EQ(dos::right("abc", 2), "bc");
+    EXPECT_EQ(dos::right("abc", 9), "abc");
+    EXPECT_EQ(dos::right("abc", 0), "");
+    EXPECT_EQ(dos::mid("abcdef", 3, 2), "cd");
+    EXPECT_EQ(dos::mid("abcdef", 5, 10), "ef");
+    EXPECT_EQ(dos::mid("abcdef", 7, 1), "");
+    EXPECT_EQ(dos::mid("abcdef", 0, 3), "");
+    EXPECT_EQ(dos::mid("abcdef", 2, 0), "");
+    EXPECT_EQ(dos::mid("abcdef", 4), "def");
+    EXPECT_EQ(dos::mid("abcdef", 7), "");
 }
 
 TEST(Text, FindIsOneBasedAndCaseSensitive) {
-    EXPECT_EQ(sk::find("a/b/c", "/"), 2);
-    EXPECT_EQ(sk::find("abc", "x"), 0);
-    EXPECT_EQ(sk::find("Mm", "m"), 2);
-    EXPECT_EQ(sk::find("", "m"), 0);
+    EXPECT_EQ(dos::find("a/b/c", "/"), 2);
+    EXPECT_EQ(dos::find("abc", "x"), 0);
+    EXPECT_EQ(dos::find("Mm", "m"), 2);
+    EXPECT_EQ(dos::find("", "m"), 0);
 }
 
 TEST(Text, TrimRemovesBlanksAndNulFromOneEnd) {
     using namespace std::string_literals;
-    EXPECT_EQ(sk::trim_left("  \0 a b  "s), "a b  ");
-    EXPECT_EQ(sk::trim_right("  a b \0 "s), "  a b");
-    EXPECT_EQ(sk::trim_left("\t a"), "\t a");  // a tab is not a blank
-    EXPECT_EQ(sk::trim_right("   "), "");
+    EXPECT_EQ(dos::trim_left("  \0 a b  "s), "a b  ");
+    EXPECT_EQ(dos::trim_right("  a b \0 "s), "  a b");
+    EXPECT_EQ(dos::trim_left("\t a"), "\t a");  // a tab is not a blank
+    EXPECT_EQ(dos::trim_right("   "), "");
 }
 
 struct NumberCase {
@@ -44,7 +44,7 @@ struct NumberCase {
 
 class ReadNumber : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(ReadNumber, ReadsLeadingDigits) { EXPECT_EQ(sk::read_number(GetParam().text), GetParam().value); }
+TEST_P(ReadNumber, ReadsLeadingDigits) { EXPECT_EQ(dos::read_number(GetParam().text), GetParam().value); }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
@@ -60,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(Text, ReadNumber,
 // clang-format on
 
 TEST(Text, WriteNumberHasNoLeadingBlank) {
-    EXPECT_EQ(sk::write_number(5), "5");
-    EXPECT_EQ(sk::write_number(-1234), "-1234");
-    EXPECT_EQ(sk::write_number(0), "0");
+    EXPECT_EQ(dos::write_number(5), "5");
+    EXPECT_EQ(dos::write_number(-1234), "-1234");
+    EXPECT_EQ(dos::write_number(0), "0");
 }
 
 }  // namespace

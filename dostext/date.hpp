@@ -1,0 +1,17 @@
+// A calendar date, as the clock gives today's: the one value every program takes today's
+// year, month and day from, instead of cutting them out of a date text.
+#pragma once
+
+namespace dos {
+
+struct Date {
+    int year = 0;
+    int month = 0;  // 1-12
+    int day = 0;    // 1-31
+    bool operator==(const Date&) const = default;
+};
+
+// Today in local time.
+Date local_today();
+
+}  // namespace dos
