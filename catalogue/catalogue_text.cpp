@@ -3,12 +3,17 @@
 #include <array>
 #include <string_view>
 
+#ifndef PURS_VERSION
+#error "PURS_VERSION is set by the build (the project's version)"
+#endif
+
 namespace catalogue {
 
 namespace {
 
 // One literal per line, each padded to its 65 characters. The underlines are written with
-// U+2500 so that they read as lines here; they become CP437 character 196 on loading.
+// U+2500 so that they read as lines here; they become CP437 character 196 on loading. A
+// version line says "@" where the suite's version goes, which the build gives.
 // clang-format off
 constexpr std::array<std::string_view, kLineCount> kSource = {
     "   The purslog developers are the small team that writes and     ",
@@ -47,7 +52,7 @@ constexpr std::array<std::string_view, kLineCount> kSource = {
     "                                                                 ",
     "   1.   purslog, the expense recorder                            ",
     "                                                                 ",
-    "        Version 1.0.0                                            ",
+    "        Version @                                                ",
     "                                                                 ",
     "        What it does                                             ",
     "        ────────────                                             ",
@@ -110,7 +115,7 @@ constexpr std::array<std::string_view, kLineCount> kSource = {
     "                                                                 ",
     "   2.   pursexport, the ledger exporter                          ",
     "                                                                 ",
-    "        Version 1.0.0                                            ",
+    "        Version @                                                ",
     "                                                                 ",
     "        What it does                                             ",
     "        ────────────                                             ",
@@ -141,7 +146,7 @@ constexpr std::array<std::string_view, kLineCount> kSource = {
     "                                                                 ",
     "   3.   purshelp, the guide viewer                               ",
     "                                                                 ",
-    "        Version 1.0.0                                            ",
+    "        Version @                                                ",
     "                                                                 ",
     "        What it does                                             ",
     "        ────────────                                             ",
@@ -182,7 +187,7 @@ constexpr std::array<std::string_view, kLineCount> kSource = {
     "                                                                 ",
     "   4.   vellorix, the catalogue viewer                           ",
     "                                                                 ",
-    "        Version 1.0.0                                            ",
+    "        Version @                                                ",
     "                                                                 ",
     "        What it does                                             ",
     "        ────────────                                             ",
@@ -233,13 +238,22 @@ std::string to_cp437(std::string_view text) {
     return out;
 }
 
+// A version line with the suite's version, at the line's width.
+std::string with_version(std::string line) {
+    const std::size_t at = line.find("Version @");
+    if (at == std::string::npos) return line;
+    line.replace(at + 8, 1, PURS_VERSION);
+    line.resize(static_cast<std::size_t>(kLineWidth), ' ');
+    return line;
+}
+
 }  // namespace
 
 const std::vector<std::string>& catalogue_lines() {
     static const std::vector<std::string> lines = [] {
         std::vector<std::string> v;
         v.reserve(kSource.size());
-        for (std::string_view line : kSource) v.push_back(to_cp437(line));
+        for (std::string_view line : kSource) v.push_back(with_version(to_cp437(line)));
         return v;
     }();
     return lines;

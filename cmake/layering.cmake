@@ -6,8 +6,48 @@
 # not compile, and a probe compiled into every library fails the build if a folder comes
 # into sight that should not.
 
-# The libraries, each on those before it.
+# The libraries, each on those before it: the one list of them. The build adds their folders
+# in this order (purs_add_libraries), the tests have a folder of each (tests/NAME), the
+# fuzz build adds the same folders, and clang-tidy checks them (purs_suite).
 set(PURS_LIBRARIES dostext screenkit ledger recorder manual catalogue exporter)
+
+# Adds the folder of every library, then gives them their layering. From a project outside
+# the source tree (the fuzz build): SOURCE_ROOT is the tree, BINARY_ROOT where the folders
+# build, EXCLUDE_FROM_ALL builds only what that project's own targets need.
+function(purs_add_libraries)
+  cmake_parse_arguments(ARG "EXCLUDE_FROM_ALL" "SOURCE_ROOT;BINARY_ROOT" "" ${ARGN})
+  foreach(library IN LISTS PURS_LIBRARIES)
+    if(ARG_SOURCE_ROOT)
+      set(exclude "")
+      if(ARG_EXCLUDE_FROM_ALL)
+        set(exclude EXCLUDE_FROM_ALL)
+      endif()
+      add_subdirectory(${ARG_SOURCE_ROOT}/${library} ${ARG_BINARY_ROOT}/${library} ${exclude})
+    else()
+      add_subdirectory(${library})
+    endif()
+  endforeach()
+  purs_layering()
+endfunction()
+
+# The libraries and the programs of their folders: the target `suite` builds them all, and
+# with tidy_program each is checked with clang-tidy as it compiles (.clang-tidy says what
+# it checks), its findings in the headers of these folders too.
+function(purs_suite tidy_program)
+  set(targets "")
+  foreach(library IN LISTS PURS_LIBRARIES)
+    get_target_property(folder ${library} SOURCE_DIR)
+    get_property(in_folder DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${in_folder})
+  endforeach()
+  add_custom_target(suite)
+  add_dependencies(suite ${targets})
+  if(tidy_program)
+    string(JOIN "|" folders ${PURS_LIBRARIES})
+    set_target_properties(${targets} PROPERTIES
+      CXX_CLANG_TIDY "${tidy_program};--header-filter=/(${folders})/[^/]+\\.hpp$")
+  endif()
+endfunction()
 
 # purs_library(NAME [LINKS library...]): the library of the current folder.
 function(purs_library name)

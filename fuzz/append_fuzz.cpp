@@ -23,7 +23,7 @@
 namespace {
 
 constexpr std::size_t kHeaderLines = 6;
-const std::string kToday = "03-05-1992";
+constexpr int kYear = 1992;
 
 // The record lines (7 on) as the ledger reader gives them, and the line an end mark hides
 // text from.
@@ -46,7 +46,7 @@ void check_append(const std::string& path, const std::string& before, const ledg
     if (lines_before.size() > kHeaderLines)
         records_before.assign(lines_before.begin() + kHeaderLines, lines_before.end());
 
-    const ledger::IoResult r = ledger::append_record(path, fields, kToday);
+    const ledger::IoResult r = ledger::append_record(path, fields, kYear);
     FUZZ_CHECK(r.ok(), what + ": failed: " + r.message());
     const std::string after = fuzz::read_file(path);
 
@@ -64,7 +64,7 @@ void check_append(const std::string& path, const std::string& before, const ledg
 
     const std::size_t at = std::min(before.find('\x1a'), before.size());
     if (at == 0) {
-        const std::string header = ledger::new_ledger_header(kToday);
+        const std::string header = ledger::new_ledger_header(kYear);
         FUZZ_CHECK(after.compare(0, header.size(), header) == 0, what + ": a new ledger without its header");
     } else {
         FUZZ_CHECK(after.compare(0, at, before, 0, at) == 0, what + ": bytes of the data changed");

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     const std::string_view input(reinterpret_cast<const char*>(raw), size);
     std::string year;
     for (int i = 1; i <= 4; ++i) year += static_cast<char>('0' + raw[i] % 10);
-    const std::string today = "12-31-" + year;
+    const int this_year = std::stoi(year);
     std::string before(input.substr(5));
     const int mode = raw[0] & 3;
     if (mode == 2) before.insert(0, std::string(65536 + (raw[0] >> 3) % 24 - 21, 'c'));
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
     if (raw[0] & 4) fuzz::write_file(path + ".tmpAb12Cd", "half of a killed run's rewrite");
 
-    const ledger::NewYearResult r = ledger::start_new_year(path, today);
+    const ledger::NewYearResult r = ledger::start_new_year(path, this_year);
     FUZZ_CHECK(r.ok(), "the new year failed: " + r.result.message());
     const std::string after = fuzz::read_file(path);
     if (!r.archive.empty()) {
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
 
     std::string want;
     if (mode == 1) {
-        want = ledger::new_ledger_header(today);
+        want = ledger::new_ledger_header(this_year);
     } else {
         std::vector<std::string> lines = fuzz::dos_lines(before);
         lines.resize(6);
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
                                       ledger::text_field("Postmaster", 27),
                                       ledger::text_field("stamps", 15),
                                       ledger::text_field("office", 15)};
-    FUZZ_CHECK(ledger::append_record(path, fields, today).ok(), "the append after the new year failed");
+    FUZZ_CHECK(ledger::append_record(path, fields, this_year).ok(), "the append after the new year failed");
     ledger::LedgerReader reader(path, 4096);
     std::string_view line;
     FUZZ_CHECK(
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     FUZZ_CHECK(!reader.next(line), "more than one record after the new year");
 
     // The next new year gives the same six lines again.
-    const ledger::NewYearResult second = ledger::start_new_year(path, today);
+    const ledger::NewYearResult second = ledger::start_new_year(path, this_year);
     FUZZ_CHECK(second.ok(), "the second new year failed");
     if (!second.archive.empty()) fuzz::remove_file(second.archive);
     FUZZ_CHECK(fuzz::read_file(path) == want,

@@ -15,7 +15,16 @@ build="$(mkdir -p "$1" && cd "$1" && pwd)"
 seconds="${2:-15}"
 shift $(($# < 2 ? $# : 2))
 extra=("$@")
-read -r -a targets <<<"${FUZZ_TARGETS:-dos_reader listing abbreviations answers keys append new_year export output}"
+# Every target there is: one for each fuzz/NAME_fuzz.cpp.
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a targets <<<"$FUZZ_TARGETS"
+else
+  targets=()
+  for source in "$here"/*_fuzz.cpp; do
+    name=${source##*/}
+    targets+=("${name%_fuzz.cpp}")
+  done
+fi
 
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi

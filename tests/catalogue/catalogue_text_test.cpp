@@ -86,10 +86,12 @@ TEST(CatalogueText, OpensWithProseAboutTheMaker) {
 }
 
 // Entries are numbered from 1 in order, each name line followed by its version line set in
-// by eight blanks, with one to five blank lines before each entry.
+// by eight blanks (the suite's version, as the build has it), with one to five blank lines
+// before each entry.
 TEST(CatalogueText, EntriesNumberedInOrder) {
     const std::regex entry(R"(   (\d+)\.   (\S+).*)");
-    const std::regex version(R"(        Version \d+\.\d+\.\d+ *)");
+    std::string version = "        Version " PURS_VERSION;
+    version.resize(catalogue::kLineWidth, ' ');
     std::vector<std::string> names;
     for (std::size_t i = 0; i < lines().size(); ++i) {
         std::smatch m;
@@ -101,7 +103,7 @@ TEST(CatalogueText, EntriesNumberedInOrder) {
         std::size_t next = i + 1;
         while (next < lines().size() && is_blank(lines()[next])) ++next;
         ASSERT_LT(next, lines().size());
-        EXPECT_TRUE(std::regex_match(lines()[next], version)) << lines()[next];
+        EXPECT_EQ(lines()[next], version);
 
         int blanks = 0;
         while (blanks < static_cast<int>(i) && is_blank(lines()[i - 1 - blanks])) ++blanks;
