@@ -1,7 +1,7 @@
 // The safe ways to open, lock, append to, rewrite and replace the suite's files: regular
 // files only, no link planted in a shared sticky directory followed, the lock waited for,
-// a whole-file change that a kill at any moment cannot leave half done. dos_text.hpp reads
-// the files; ledger_file.hpp and abbreviations.hpp build the two data files on both;
+// a whole-file change that a kill at any moment cannot leave half done.
+// dostext/line_reader.hpp reads the files; ledger_file.hpp and abbreviations.hpp build the two data files on both;
 // output_file.hpp is where the command-line tools put what they write.
 #pragma once
 
