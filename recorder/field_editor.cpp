@@ -2,18 +2,15 @@
 
 #include <optional>
 
+#include "recorder/colours.hpp"
 #include "screenkit/colour.hpp"
 
 namespace recorder {
 
 namespace {
 
-// Colours (mono fg, mono bg / colour fg, colour bg) of the editor's cells.
-constexpr sk::Colours kStartBlock{0, 7, 4, 0};
-constexpr sk::Colours kBlock{7, 0, 4, 0};
-constexpr sk::Colours kTyped{0, 7, 15, 4};
-constexpr sk::Colours kNotice{0, 7, 15, 4};
-constexpr sk::Colours kBlank{7, 0, 7, 0};
+// The editor's cells are in the form's colours (colours.hpp).
+using namespace colours;
 
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr int kLastColumn = 79;
@@ -22,9 +19,8 @@ constexpr int kLastColumn = 79;
 // rest of a paste is being dropped and whether the notice kNotTaken shows.
 class Entry {
 public:
-    Entry(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length)
+    Entry(sk::Console& console, std::string& answer, int row, int column, int max_length)
         : console_(console),
-          flag_(colour_flag),
           answer_(answer),
           row_(row),
           column_(column),
@@ -121,17 +117,14 @@ private:
     void show_notice(bool on) {
         if (on == notice_shown_) return;
         const std::string notice = kNotTaken;
-        console_.write_at(on ? notice : std::string(notice.size(), ' '), notice_row_, column_ + 1,
-                          sk::colour(flag_, on ? kNotice : kBlank));
+        sk::draw(console_,
+                 {on ? notice : std::string(notice.size(), ' '), notice_row_, column_ + 1, on ? kNotice : kBlank});
         notice_shown_ = on;
     }
 
-    void write(const std::string& text, int column, sk::Colours colours) {
-        console_.write_at(text, row_, column, sk::colour(flag_, colours));
-    }
+    void write(const std::string& text, int column, sk::Colours in) { sk::draw(console_, {text, row_, column, in}); }
 
     sk::Console& console_;
-    const int flag_;
     std::string& answer_;
     const int row_, column_, max_length_;
     const std::string block_ = std::string(1, kFullBlock);
@@ -145,8 +138,8 @@ private:
 
 }  // namespace
 
-FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
-    Entry entry(console, colour_flag, answer, row, column, max_length);
+FieldEnd edit_field(sk::Console& console, std::string& answer, int row, int column, int max_length) {
+    Entry entry(console, answer, row, column, max_length);
     for (;;) {
         if (const std::optional<FieldEnd> end = entry.act(entry.next_key())) return *end;
     }

@@ -62,8 +62,13 @@ public:
     // at meanwhile (a file another program holds locked). Pasted text is no key here.
     int key_within(int timeout_ms);
 
-    // Colour flag of the adapter test: 0 monochrome, 1 colour.
-    int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }
+    // The adapter test: true for a display that shows no colour.
+    bool monochrome_display() const { return backend_.monochrome_display(); }
+    // The palette every screen is drawn in (colour.hpp), chosen once as a program starts:
+    // by the adapter test, and for the recorder by its monochrome option too. Colour until
+    // then.
+    void set_monochrome(bool monochrome) { monochrome_ = monochrome; }
+    bool monochrome() const { return monochrome_; }
     std::string today() const { return backend_.today(); }
 
     const Screen& screen() const { return screen_; }
@@ -81,6 +86,7 @@ private:
     Backend& backend_;
     Screen screen_;
     std::string parting_words_;
+    bool monochrome_ = false;
     int pending_scan_ = 0;  // second half of an extended key for wait-key-raw
 };
 

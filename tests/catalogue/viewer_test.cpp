@@ -387,7 +387,7 @@ INSTANTIATE_TEST_SUITE_P(Viewer, EndOfCatalogue,
 
 TEST(Viewer, EndEchoesTheKey) {
     Viewing run{'q'};
-    EXPECT_EQ(catalogue::end_of_catalogue(run.console, 1, 19), 'q');
+    EXPECT_EQ(catalogue::end_of_catalogue(run.console, 19), 'q');
     const sk::Screen& s = run.console.screen();
     EXPECT_EQ(text(s, 24), "          Press <r> (or R) for repeat       Press <q> (or Q) toqquit.           ");
     EXPECT_EQ(attrs(s, 24), "........yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...lllllllllllllllllllllylllllll.........");

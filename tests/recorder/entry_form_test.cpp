@@ -45,7 +45,6 @@ protected:
         fs::create_directories(dir_);
         settings_.expense_file = (dir_ / "purslog.dat").string();
         settings_.abbreviations_file = (dir_ / "purslog.brf").string();
-        settings_.colour_flag = 1;
         write(settings_.abbreviations_file, "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n");
     }
     void TearDown() override {
@@ -107,7 +106,7 @@ const std::string kRecordLine =  // today 03-05-1992, 47.5, p, s, o
 // The form's screens in each palette, kept in screens/NAME_PALETTE.txt.
 struct Palette {
     const char* name;
-    int colour_flag;
+    bool monochrome;
 };
 void PrintTo(const Palette& p, std::ostream* os) { *os << p.name; }
 
@@ -116,7 +115,7 @@ protected:
     void SetUp() override {
         EntryForm::SetUp();
         in_own_directory();
-        settings_.colour_flag = GetParam().colour_flag;
+        console_.set_monochrome(GetParam().monochrome);
     }
     ::testing::AssertionResult is_golden(const sk::Screen& s, const std::string& name) const {
         return purs_test::is_golden_screen(s, "recorder", name + "_" + GetParam().name);
@@ -174,7 +173,7 @@ TEST_P(FormScreens, CharacterThatCannotBeStored) {
     EXPECT_TRUE(is_golden(last(), "not_stored"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens, ::testing::Values(Palette{"colour", 1}, Palette{"mono", 0}),
+INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens, ::testing::Values(Palette{"colour", false}, Palette{"mono", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {

@@ -56,7 +56,7 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-    void list(int colour_flag = 1) { recorder::list_expenses(console_, path_, colour_flag); }
+    void list() { recorder::list_expenses(console_, path_); }
     const std::vector<sk::Screen>& shots() const { return backend_.snapshots(); }
 
     fs::path dir_;
@@ -171,7 +171,8 @@ TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
     sk::MemoryBackend mono{'a'};
     mono.set_today("01-02-1999");
     sk::Console console(mono);
-    recorder::list_expenses(console, path_, 0);
+    console.set_monochrome(true);
+    recorder::list_expenses(console, path_);
     const sk::Screen& s = mono.snapshots().at(0);
     EXPECT_EQ(rows(s)[0], "                            1999 Cash Expense Record");
     EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'i'));
@@ -201,7 +202,7 @@ TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
     sk::MemoryBackend keys{'a'};
     keys.set_today("12-31-2024");
     sk::Console console(keys);
-    recorder::list_expenses(console, path_, 1);
+    recorder::list_expenses(console, path_);
     EXPECT_EQ(rows(keys.snapshots().at(0))[3], "  " + recorder::hidden_lines_text(path_, 7));
 }
 

@@ -196,7 +196,7 @@ TEST(ShowNotice, KeepsItsMarginsWhereTheRowLeavesRoomAndTakesTheRowWhereNot) {
         sk::MemoryBackend backend;
         sk::Console console(backend);
         const std::string text(length, 'x');
-        recorder::show_notice(console, 1, text);
+        recorder::show_notice(console, text);
         const std::size_t lead = length <= 77 ? 2 : 79 - length;
         EXPECT_EQ(console.screen().row_text(recorder::kNoticeRow),
                   std::string(lead, ' ') + text + std::string(80 - lead - length, ' '))
