@@ -46,9 +46,20 @@ void title_screen(sk::Console& console) {
     sk::draw(console, {catalogue::kCredit, 5, sk::centre(catalogue::kCredit, kCentreWidth), kCreditLine});
 }
 
-void wait_for_any_key(sk::Console& console) {
-    while (console.poll_key_text().empty()) {
-    }
+// The next key typed, extended keys included: a paste is no key to the catalogue.
+int next_key(sk::Console& console) {
+    sk::KeyEvent event;
+    do {
+        event = console.read_key();
+    } while (event.pasted || event.code == 0);
+    return event.code;
+}
+
+// The key at the end as a character, the first of the two halves a PC gives an extended
+// key: 0 for one, whose scan code (the second half) the catalogue never asks for.
+int next_character(sk::Console& console) {
+    const int code = next_key(console);
+    return code > 0 ? code : 0;
 }
 
 }  // namespace
@@ -81,7 +92,7 @@ int show_pages(sk::Console& console, std::span<const std::string> lines) {
         sk::draw(console, {kPanelBlank, kPagePanelEndRow, kTextColumn, kPanel});
         sk::draw(console, kAnyKey);
         console.cursor_off();
-        wait_for_any_key(console);
+        next_key(console);
         console.cursor_on();
     }
 }
@@ -92,7 +103,7 @@ int end_of_catalogue(sk::Console& console, int last_row) {
     sk::draw(console, kRepeat, prompt_row);
     sk::draw(console, kQuit, prompt_row);
     console.cursor_off();
-    const int ch = console.wait_key_raw();
+    const int ch = next_character(console);
     sk::draw(console, {std::string(1, static_cast<char>(ch)), prompt_row, kEchoColumn, kEcho});
     console.cursor_on();
     return ch;

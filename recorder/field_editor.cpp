@@ -35,10 +35,12 @@ public:
     // The next key to act on, read until there is one.
     int next_key() {
         for (;;) {
-            int code = 0;
-            while (code == 0) code = console_.poll_key_or_paste();
-            const bool from_paste = code == sk::key::kPasteEnd || sk::key::is_pasted(code);
-            if (const std::optional<int> key = from_paste ? pasted(code) : typed(code)) return *key;
+            const sk::KeyEvent event = console_.read_key();
+            if (event.pasted) {
+                if (const std::optional<int> key = pasted(event)) return *key;
+            } else if (event.code != 0) {
+                if (const std::optional<int> key = typed(event.code)) return *key;
+            }
         }
     }
 
@@ -67,13 +69,13 @@ public:
 private:
     // A pasted key is taken only where typing it would neither end the answer nor do more
     // than add the character; from one that is not, the rest of that paste is dropped.
-    std::optional<int> pasted(int code) {
-        if (code == sk::key::kPasteEnd) {
+    std::optional<int> pasted(sk::KeyEvent event) {
+        if (event.ends_paste()) {
             dropping_paste_ = false;
             return std::nullopt;
         }
         if (dropping_paste_) return std::nullopt;
-        code = sk::key::unpasted(code);
+        const int code = event.code;
         const bool takes_more = keystrokes_ <= max_length_ && cursor_ < kLastColumn;
         if (code == sk::key::kNoGlyph) show_notice(true);
         if (code < ' ' || code == 127 || code > 255 || !takes_more) {

@@ -100,7 +100,8 @@ ledger::KeepWaiting LockWait::keep_waiting() {
             shown_ = true;
         }
         try {
-            return console_.key_within(kLockRetryMs) != sk::key::kEscape;
+            const sk::KeyEvent event = console_.read_key(kLockRetryMs);
+            return event.pasted || event.code != sk::key::kEscape;  // a paste answers nothing
         } catch (const sk::Interrupted&) {
             console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
             throw;

@@ -31,7 +31,9 @@ void demo(sk::Console& console, bool footer) {
     console.place_cursor(kKeysRow, kKeysColumn);
     console.cursor_on();
     for (;;) {
-        int code = console.wait_key();
+        const sk::KeyEvent event = console.read_key();
+        if (event.pasted || event.code == 0) continue;  // a paste is no key here
+        const int code = event.code;
         if (code == 'q') return;
         keys += (keys.empty() ? "" : " ") + std::to_string(code);
         while (keys.size() > kKeysWidth) keys.erase(0, keys.find(' ', 1) + 1);
