@@ -116,8 +116,6 @@ void view(sk::Console& console, std::span<const std::string> lines) {
         const int ch = end_of_catalogue(console, last_row);
         if (sk::key::answer_to(ch, kEndKeys, Choice::quit) == Choice::quit) break;
     }
-    console.clear_screen();
-    console.cursor_on();
 }
 
 }  // namespace catalogue

@@ -20,8 +20,9 @@ int page_count(int n);
 // Bottom row of the frame of the page numbered page_count(n): three rows below its last line.
 int last_page_bottom(int n);
 
-// Shows the catalogue from its title screen to the end, again on r or R, and leaves with a
-// cleared screen and a visible cursor on any other key. The palette is the adapter test's.
+// Shows the catalogue from its title screen to the end, again on r or R, and leaves on any
+// other key (the end of the run, sk::run_screens, clears the screen). The palette is the
+// adapter test's.
 void view(sk::Console& console, std::span<const std::string> lines);
 
 // The steps of view, for tests, drawn in the console's palette. show_pages draws the title

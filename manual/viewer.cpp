@@ -212,8 +212,6 @@ void Viewer::run() {
         if (code < '0' || code > '9') break;
         if (browse(code - '0' + 1) == After::exit) break;
     }
-    console_.cursor_on();
-    console_.clear_screen();
 }
 
 }  // namespace

@@ -8,11 +8,6 @@
 
 namespace recorder {
 
-void end_of_run(sk::Console& console) {
-    console.clear_screen();
-    console.cursor_on();
-}
-
 void run(sk::Console& console, const std::string& command_tail) {
     StartUp settings = start_up(command_tail, console.monochrome_display());
     console.set_monochrome(settings.monochrome);
@@ -31,7 +26,6 @@ void run(sk::Console& console, const std::string& command_tail) {
         }
         case Mode::entry: entry_mode(console, settings, ledger_notice(settings.expense_file, console.today())); break;
     }
-    end_of_run(console);
 }
 
 }  // namespace recorder

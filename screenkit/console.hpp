@@ -88,6 +88,27 @@ private:
     bool monochrome_ = false;
 };
 
+// Runs body, a program's screens, and ends the run as every program of the suite ends,
+// whether body returns or throws (Interrupted, a test's script running out): every cell a
+// light grey blank, the cursor at home and shown. run_on_terminal runs each program so.
+template <typename Body>
+void run_screens(Console& console, Body&& body) {
+    class End {
+    public:
+        explicit End(Console& console) : console_(console) {}
+        End(const End&) = delete;
+        End& operator=(const End&) = delete;
+        ~End() {
+            console_.clear_screen();
+            console_.cursor_on();
+        }
+
+    private:
+        Console& console_;
+    } end(console);
+    body(console);
+}
+
 // The text after the program name: the arguments joined by single blanks, leading blanks
 // and tabs removed.
 std::string command_tail(int argc, const char* const* argv);

@@ -42,7 +42,10 @@ struct Viewing {
     sk::Console console{backend};
 
     Viewing(std::initializer_list<int> keys, bool mono = false) : backend(keys) { backend.set_monochrome(mono); }
-    void view(const std::vector<std::string>& lines) { catalogue::view(console, lines); }
+    // The catalogue as the program runs it, its end of run included.
+    void view(const std::vector<std::string>& lines) {
+        sk::run_screens(console, [&](sk::Console& c) { catalogue::view(c, lines); });
+    }
     const std::vector<sk::Screen>& waits() const { return backend.snapshots(); }
 };
 

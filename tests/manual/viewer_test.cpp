@@ -13,7 +13,8 @@ namespace {
 
 namespace key = sk::key;
 
-// The viewer run over a script of keys; the screen at each key read is kept.
+// The viewer run over a script of keys as the program runs it; the screen at each key read
+// is kept.
 struct Viewing {
     sk::MemoryBackend backend;
     sk::Console console{backend};
@@ -22,7 +23,7 @@ struct Viewing {
     Viewing(std::initializer_list<int> keys, bool monochrome = false) : backend(keys) {
         backend.set_monochrome(monochrome);
         try {
-            manual::run(console);
+            sk::run_screens(console, manual::run);
         } catch (const sk::ScriptEnd&) {
             script_ran_out = true;
         }
