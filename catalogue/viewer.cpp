@@ -41,9 +41,9 @@ constexpr sk::key::Choice<Choice> kEndKeys[] = {{'r', Choice::repeat}, {'R', Cho
 void title_screen(sk::Console& console) {
     sk::box(console, kFullBottom, kFrameWidth);
     // The band starts where the title alone would be centred, one blank either side.
-    const std::string band = " " + std::string(catalogue::kTitle) + " ";
-    sk::draw(console, {band, 3, sk::centre(catalogue::kTitle, kCentreWidth), kTitleBand});
-    sk::draw(console, {catalogue::kCredit, 5, sk::centre(catalogue::kCredit, kCentreWidth), kCreditLine});
+    const std::string band = " " + std::string(kTitle) + " ";
+    sk::draw(console, {band, 3, sk::centre(kTitle, kCentreWidth), kTitleBand});
+    sk::draw(console, {kCredit, 5, sk::centre(kCredit, kCentreWidth), kCreditLine});
 }
 
 // The next key typed, extended keys included: a paste is no key to the catalogue.
