@@ -56,7 +56,7 @@ double first_page_us(const std::string& path) {
     sk::MemoryBackend backend;
     sk::Console console(backend);
     try {
-        recorder::list_expenses(console, path, 1);
+        recorder::list_expenses(console, path);
     } catch (const sk::ScriptEnd&) {
     }
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -92,7 +92,7 @@ long peak_kb() {
 int peak_mode(const std::string& path) {
     AnswerAll backend;
     sk::Console console(backend);
-    recorder::list_expenses(console, path, 1);
+    recorder::list_expenses(console, path);
     std::printf("%lld %ld\n", backend.prompts, peak_kb());
     return 0;
 }
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
         AnswerAll backend;
         sk::Console console(backend);
         auto start = Clock::now();
-        recorder::list_expenses(console, large_file, 1);
+        recorder::list_expenses(console, large_file);
         double s = std::chrono::duration<double>(Clock::now() - start).count();
         std::printf("whole listing of %ld records: %.3f s, %lld prompts, %.0f records/s\n", large, s, backend.prompts,
                     large / s);

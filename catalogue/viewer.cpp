@@ -1,5 +1,6 @@
 #include "catalogue/viewer.hpp"
 
+#include "catalogue/colours.hpp"
 #include "screenkit/colour.hpp"
 
 namespace catalogue {
@@ -20,26 +21,16 @@ constexpr int kPagePanelEndRow = 20;
 constexpr int kBelowLastLine = 3;  // the last page's frame bottom: a blank panel row and a side row between
 constexpr int kPromptRow = 24;
 
-// Colours (mono fg, mono bg / colour fg, colour bg) and fixed texts, one table per screen.
-struct TitleScreen {
-    sk::Colours title{15, 0, 14, 4};  // row 3, centred
-    sk::Colours credit{7, 0, 10, 0};  // row 5, centred
-};
-struct Page {
-    sk::Colours panel{0, 7, 15, 3};
-    sk::Text any_key{" Press any key to continue ", kPromptRow, 26, {7, 0, 15, 5}};
-};
-// The end of the catalogue: the prompts on row P, four rows under the panel's last row.
-struct End {
-    sk::Colours panel{0, 7, 15, 3};
-    sk::Text repeat{"  Press <r> (or R) for repeat  ", 0, 9, {7, 0, 14, 0}};
-    sk::Text quit{"  Press <q> (or Q) to quit.  ", 0, 43, {15, 0, 12, 0}};
-    sk::Colours echo{7, 0, 14, 0};  // the key, on row P
-    int echo_column = 64;
-};
-constexpr TitleScreen kTitleScreen;
-constexpr Page kPage;
-constexpr End kEnd;
+using namespace colours;
+
+// The fixed texts (sk::Text: text, row, column, colour choice); the colours are those of
+// colours.hpp.
+constexpr sk::Text kAnyKey{" Press any key to continue ", kPromptRow, 26, kAnyKeyPrompt};
+// The end of the catalogue: the prompts on row P, four rows under the panel's last row, the
+// key echoed on row P at kEchoColumn.
+constexpr sk::Text kRepeat{"  Press <r> (or R) for repeat  ", 0, 9, kRepeatPrompt};
+constexpr sk::Text kQuit{"  Press <q> (or Q) to quit.  ", 0, 43, kQuitPrompt};
+constexpr int kEchoColumn = 64;
 
 const std::string kPanelBlank(kPanelWidth, ' ');
 
@@ -47,17 +38,28 @@ const std::string kPanelBlank(kPanelWidth, ' ');
 enum class Choice { repeat, quit };
 constexpr sk::key::Choice<Choice> kEndKeys[] = {{'r', Choice::repeat}, {'R', Choice::repeat}};
 
-void title_screen(sk::Console& console, int flag) {
-    sk::box(console, flag, kFullBottom, kFrameWidth);
+void title_screen(sk::Console& console) {
+    sk::box(console, kFullBottom, kFrameWidth);
     // The band starts where the title alone would be centred, one blank either side.
     const std::string band = " " + std::string(kTitle) + " ";
-    console.write_at(band, 3, sk::centre(kTitle, kCentreWidth), sk::colour(flag, kTitleScreen.title));
-    console.write_at(kCredit, 5, sk::centre(kCredit, kCentreWidth), sk::colour(flag, kTitleScreen.credit));
+    sk::draw(console, {band, 3, sk::centre(kTitle, kCentreWidth), kTitleBand});
+    sk::draw(console, {kCredit, 5, sk::centre(kCredit, kCentreWidth), kCreditLine});
 }
 
-void wait_for_any_key(sk::Console& console) {
-    while (console.poll_key_text().empty()) {
-    }
+// The next key typed, extended keys included: a paste is no key to the catalogue.
+int next_key(sk::Console& console) {
+    sk::KeyEvent event;
+    do {
+        event = console.read_key();
+    } while (event.pasted || event.code == 0);
+    return event.code;
+}
+
+// The key at the end as a character, the first of the two halves a PC gives an extended
+// key: 0 for one, whose scan code (the second half) the catalogue never asks for.
+int next_character(sk::Console& console) {
+    const int code = next_key(console);
+    return code > 0 ? code : 0;
 }
 
 }  // namespace
@@ -69,54 +71,51 @@ int last_page_bottom(int n) {
     return kPanelRow + on_last_page + kBelowLastLine;
 }
 
-int show_pages(sk::Console& console, int flag, std::span<const std::string> lines) {
+int show_pages(sk::Console& console, std::span<const std::string> lines) {
     const int n = static_cast<int>(lines.size());
     const int pages = page_count(n);
-    const int panel = sk::colour(flag, kPage.panel);
     std::size_t next = 0;
 
-    title_screen(console, flag);
+    title_screen(console);
     for (int page = 1;; ++page) {
         if (page > 1) {
-            sk::box(console, flag, page == pages ? last_page_bottom(n) : kFullBottom, kFrameWidth);
+            sk::box(console, page == pages ? last_page_bottom(n) : kFullBottom, kFrameWidth);
         }
         int row = page == 1 ? kFirstPanelRow : kPanelRow;
         const int room = page == 1 ? kFirstPageLines : kPageLines;
-        console.write_at(kPanelBlank, row, kTextColumn, panel);
+        sk::draw(console, {kPanelBlank, row, kTextColumn, kPanel});
         for (int k = 0; k < room && next < lines.size(); ++k) {
-            console.write_at(" " + lines[next++] + " ", ++row, kTextColumn, panel);
+            sk::draw(console, {" " + lines[next++] + " ", ++row, kTextColumn, kPanel});
         }
         if (next == lines.size()) return row;
 
-        console.write_at(kPanelBlank, kPagePanelEndRow, kTextColumn, panel);
-        sk::draw(console, flag, kPage.any_key);
+        sk::draw(console, {kPanelBlank, kPagePanelEndRow, kTextColumn, kPanel});
+        sk::draw(console, kAnyKey);
         console.cursor_off();
-        wait_for_any_key(console);
+        next_key(console);
         console.cursor_on();
     }
 }
 
-int end_of_catalogue(sk::Console& console, int flag, int last_row) {
-    console.write_at(kPanelBlank, last_row + 1, kTextColumn, sk::colour(flag, kEnd.panel));
+int end_of_catalogue(sk::Console& console, int last_row) {
+    sk::draw(console, {kPanelBlank, last_row + 1, kTextColumn, kPanel});
     const int prompt_row = last_row + 5;
-    sk::draw(console, flag, kEnd.repeat, prompt_row);
-    sk::draw(console, flag, kEnd.quit, prompt_row);
+    sk::draw(console, kRepeat, prompt_row);
+    sk::draw(console, kQuit, prompt_row);
     console.cursor_off();
-    const int ch = console.wait_key_raw();
-    console.write_at(std::string(1, static_cast<char>(ch)), prompt_row, kEnd.echo_column, sk::colour(flag, kEnd.echo));
+    const int ch = next_character(console);
+    sk::draw(console, {std::string(1, static_cast<char>(ch)), prompt_row, kEchoColumn, kEcho});
     console.cursor_on();
     return ch;
 }
 
 void view(sk::Console& console, std::span<const std::string> lines) {
-    const int flag = console.adapter_test();
+    console.set_monochrome(console.monochrome_display());
     for (;;) {
-        const int last_row = show_pages(console, flag, lines);
-        const int ch = end_of_catalogue(console, flag, last_row);
+        const int last_row = show_pages(console, lines);
+        const int ch = end_of_catalogue(console, last_row);
         if (sk::key::answer_to(ch, kEndKeys, Choice::quit) == Choice::quit) break;
     }
-    console.clear_screen();
-    console.cursor_on();
 }
 
 }  // namespace catalogue

@@ -20,15 +20,17 @@ int page_count(int n);
 // Bottom row of the frame of the page numbered page_count(n): three rows below its last line.
 int last_page_bottom(int n);
 
-// Shows the catalogue from its title screen to the end, again on r or R, and leaves with a
-// cleared screen and a visible cursor on any other key.
+// Shows the catalogue from its title screen to the end, again on r or R, and leaves on any
+// other key (the end of the run, sk::run_screens, clears the screen). The palette is the
+// adapter test's.
 void view(sk::Console& console, std::span<const std::string> lines);
 
-// The steps of view, for tests. show_pages draws the title screen and every page, waiting
-// for a key between pages, and returns the row of the last line written.
-int show_pages(sk::Console& console, int flag, std::span<const std::string> lines);
+// The steps of view, for tests, drawn in the console's palette. show_pages draws the title
+// screen and every page, waiting for a key between pages, and returns the row of the last
+// line written.
+int show_pages(sk::Console& console, std::span<const std::string> lines);
 // The end prompts below the row of the last line; returns the character read (0 for an
 // extended key) after echoing it.
-int end_of_catalogue(sk::Console& console, int flag, int last_row);
+int end_of_catalogue(sk::Console& console, int last_row);
 
 }  // namespace catalogue

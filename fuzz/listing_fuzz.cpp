@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     for (std::size_t i = 0; i < prompts; ++i) keys.add_keys({'x'});
     sk::Console console(keys);
     try {
-        recorder::list_expenses(console, path, static_cast<int>(size & 1));
+        console.set_monochrome((size & 1) == 0);
+        recorder::list_expenses(console, path);
     } catch (const sk::ScriptEnd&) {
         fuzz::fail(__FILE__, __LINE__, "listing asked for more keys than it has prompts",
                    std::to_string(records.size()) + " record lines, " + std::to_string(prompts) + " prompts");

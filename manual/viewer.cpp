@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "manual/colours.hpp"
 #include "manual/guide.hpp"
 #include "screenkit/colour.hpp"
 #include "dostext/text.hpp"
@@ -24,32 +25,24 @@ constexpr int kFirstPanelRow = 10;
 constexpr int kLaterPanelRow = 7;
 constexpr int kBelowLastLine = 3;
 
-constexpr std::string_view kTitle = "PURSLOG:  RECORD OF CASH EXPENSES";
-constexpr std::string_view kCredit = "Written by the purslog developers";
-constexpr std::string_view kNotice = "Copyright (c) 2026 the purslog developers - MIT licence";
+constexpr std::string_view kTitleText = "PURSLOG:  RECORD OF CASH EXPENSES";
+constexpr std::string_view kCreditText = "Written by the purslog developers";
+constexpr std::string_view kNoticeText = "Copyright (c) 2026 the purslog developers - MIT licence";
 constexpr std::string_view kContinued = " - continued";
 
-// The menu screen.
-constexpr sk::Colours kMenuTitle{15, 0, 14, 4};  // row 3, the title band
-constexpr sk::Colours kMenuCredit{7, 0, 10, 0};  // row 5
-constexpr sk::Colours kMenuNotice{7, 0, 13, 0};  // row 6
-constexpr sk::Colours kMenuLines{0, 7, 15, 3};   // rows 9 to 20
-constexpr sk::Text kChoosePrompt{" Press number key for section desired ", 24, 7, {0, 7, 15, 2}};
-constexpr sk::Text kMenuQuitPrompt{" Press q (or Q) to quit. ", 24, 49, {15, 0, 15, 4}};
-constexpr sk::Colours kMenuEcho{7, 0, 14, 0};  // the key, over row 24, column 7
+using namespace colours;
 
-// A section page.
-constexpr sk::Colours kPageTitle{15, 0, 14, 4};  // row 3 of page 1
-constexpr sk::Colours kHeadingFrame{15, 0, 12, 0};
-constexpr sk::Colours kPanel{0, 7, 15, 3};  // the text panel from column 7
-constexpr sk::Text kAnyKeyPrompt{" Press any key to continue ", 24, 26, {7, 0, 15, 5}};
-
-// The end of a section: rows P and P + 1, four rows below the last text line.
-constexpr sk::Text kRepeatPrompt{" Press r (or R) for repeat ", 0, 8, {15, 0, 15, 1}};
-constexpr sk::Text kNextPrompt{" Press n (or N) for next section ", 0, 40, {0, 7, 15, 2}};
-constexpr sk::Text kMenuPrompt{" Press m (or M) for menu   ", 1, 8, {0, 7, 15, 4}};
-constexpr sk::Text kQuitPrompt{" Press q (or Q) to quit          ", 1, 40, {31, 0, 15, 5}};
-constexpr sk::Colours kChoiceEcho{7, 0, 14, 0};  // the key, at row P + 1, column 74
+// The screens' fixed texts (sk::Text: text, row, column, colour choice); the colours are
+// those of colours.hpp.
+constexpr sk::Text kChoose{" Press number key for section desired ", 24, 7, kChoosePrompt};  // the key echoed over it
+constexpr sk::Text kMenuQuit{" Press q (or Q) to quit. ", 24, 49, kMenuQuitPrompt};
+constexpr sk::Text kAnyKey{" Press any key to continue ", 24, 26, kAnyKeyPrompt};
+// The end of a section: rows P and P + 1, four rows below the last text line; the key is
+// echoed at row P + 1, column kChoiceEchoColumn.
+constexpr sk::Text kRepeat{" Press r (or R) for repeat ", 0, 8, kRepeatPrompt};
+constexpr sk::Text kNext{" Press n (or N) for next section ", 0, 40, kNextPrompt};
+constexpr sk::Text kMenu{" Press m (or M) for menu   ", 1, 8, kMenuPrompt};
+constexpr sk::Text kQuit{" Press q (or Q) to quit          ", 1, 40, kQuitPrompt};
 constexpr int kChoiceEchoColumn = 74;
 
 // Pages a section of text_lines lines is counted as: one when they leave room on page 1,
@@ -78,49 +71,56 @@ constexpr sk::key::Choice<Choice> kChoiceKeys[] = {
 // Every extended key leads to the menu too; any other key ends the program.
 Choice choice_of(int code) { return code < 0 ? Choice::menu : sk::key::answer_to(code, kChoiceKeys, Choice::quit); }
 
+// The next key typed, extended keys included: a paste is no key to the guide.
+int next_key(sk::Console& console) {
+    sk::KeyEvent event;
+    do {
+        event = console.read_key();
+    } while (event.pasted || event.code == 0);
+    return event.code;
+}
+
 class Viewer {
 public:
-    explicit Viewer(sk::Console& console) : console_(console), flag_(console.adapter_test()) {}
+    explicit Viewer(sk::Console& console) : console_(console) {}
 
     void run();
 
 private:
-    int attr(sk::Colours c) const { return sk::colour(flag_, c); }
-    void write(const sk::Text& t, int row_offset = 0) { sk::draw(console_, flag_, t, row_offset); }
+    void write(const sk::Text& t, int row_offset = 0) { sk::draw(console_, t, row_offset); }
     void write_centred(std::string_view text, int row, sk::Colours c) {
-        console_.write_at(text, row, sk::centre(text, kFrameWidth), attr(c));
+        write({text, row, sk::centre(text, kFrameWidth), c});
     }
 
     int menu();
     After browse(int section);
     int page_section(int section);
     void heading_frame(const std::string& heading, int top_row);
-    void echo(int code, int row, int column, sk::Colours c) {
-        console_.write_at(std::string(1, static_cast<char>(code & 0xFF)), row, column, attr(c));
+    void echo(int code, int row, int column) {
+        write({std::string(1, static_cast<char>(code & 0xFF)), row, column, kEcho});
     }
 
     sk::Console& console_;
-    const int flag_;
 };
 
 // Draws the menu and returns the key that was pressed at it.
 int Viewer::menu() {
-    sk::box(console_, flag_, kFullPageBottom, kFrameWidth);
-    const std::string band = "  " + std::string(kTitle) + "  ";
-    console_.write_at(band, 3, sk::centre(kTitle, kFrameWidth), attr(kMenuTitle));
-    write_centred(kCredit, 5, kMenuCredit);
-    write_centred(kNotice, 6, kMenuNotice);
+    sk::box(console_, kFullPageBottom, kFrameWidth);
+    const std::string band = "  " + std::string(kTitleText) + "  ";
+    write({band, 3, sk::centre(kTitleText, kFrameWidth), kTitle});
+    write_centred(kCreditText, 5, kCredit);
+    write_centred(kNoticeText, 6, kNotice);
     const auto lines = guide_lines();
     for (int i = 0; i < kMenuLineCount; ++i) {
-        write_centred("  " + std::string(lines[i]) + "  ", 9 + i, kMenuLines);
+        write_centred("  " + std::string(lines[i]) + "  ", 9 + i, kPanel);
     }
-    write(kChoosePrompt);
-    write(kMenuQuitPrompt);
+    write(kChoose);
+    write(kMenuQuit);
     console_.cursor_off();
 
-    const int code = console_.wait_key();
+    const int code = next_key(console_);
     console_.cursor_on();
-    echo(code, kChoosePrompt.row, kChoosePrompt.column, kMenuEcho);
+    echo(code, kChoose.row, kChoose.column);
     return code;
 }
 
@@ -128,10 +128,9 @@ void Viewer::heading_frame(const std::string& heading, int top_row) {
     const std::string rule(heading.size() + 4, static_cast<char>(196));
     const std::string top = "\xDA" + rule + "\xBF";
     const int column = sk::centre(top, kFrameWidth);
-    const int a = attr(kHeadingFrame);
-    console_.write_at(top, top_row, column, a);
-    console_.write_at("\xB3  " + heading + "  \xB3", top_row + 1, column, a);
-    console_.write_at("\xC0" + rule + "\xD9", top_row + 2, column, a);
+    write({top, top_row, column, kHeadingFrame});
+    write({"\xB3  " + heading + "  \xB3", top_row + 1, column, kHeadingFrame});
+    write({"\xC0" + rule + "\xD9", top_row + 2, column, kHeadingFrame});
 }
 
 // Pages the section from its first page to its last and shows the end-of-section
@@ -142,14 +141,13 @@ int Viewer::page_section(int section) {
     const int text_lines = s.line_count - 1;  // the first line is the heading
     std::string heading = dos::trim_right(dos::trim_left(lines[static_cast<std::size_t>(s.first_line - 1)]));
     const std::string blank_panel(kTextWidth + 2, ' ');
-    const int panel = attr(kPanel);
 
     int shown = 0;
     for (int page = 1;; ++page) {
-        sk::box(console_, flag_, frame_bottom(page, text_lines), kFrameWidth);
+        sk::box(console_, frame_bottom(page, text_lines), kFrameWidth);
         int row;
         if (page == 1) {
-            write_centred("  " + std::string(kTitle) + "  ", 3, kPageTitle);
+            write_centred("  " + std::string(kTitleText) + "  ", 3, kTitle);
             heading_frame(heading, 6);
             row = kFirstPanelRow;
         } else {
@@ -157,31 +155,30 @@ int Viewer::page_section(int section) {
             heading_frame(heading, 3);
             row = kLaterPanelRow;
         }
-        console_.write_at(blank_panel, row, kPanelColumn, panel);
+        write({blank_panel, row, kPanelColumn, kPanel});
 
         const int capacity = page == 1 ? kFirstPageLines : kLaterPageLines;
         for (int n = 0; n < capacity; ++n) {
             ++row;
             std::string text(lines[static_cast<std::size_t>(s.first_line) + static_cast<std::size_t>(shown)]);
             if (text.size() < static_cast<std::size_t>(kTextWidth)) text.resize(kTextWidth, ' ');
-            console_.write_at(" " + text + " ", row, kPanelColumn, panel);
+            write({" " + text + " ", row, kPanelColumn, kPanel});
             if (++shown == text_lines) {
-                console_.write_at(blank_panel, row + 1, kPanelColumn, panel);
+                write({blank_panel, row + 1, kPanelColumn, kPanel});
                 const int p = row + 5;
-                write(kRepeatPrompt, p);
-                write(kNextPrompt, p);
-                write(kMenuPrompt, p);
-                write(kQuitPrompt, p);
+                write(kRepeat, p);
+                write(kNext, p);
+                write(kMenu, p);
+                write(kQuit, p);
                 console_.cursor_off();
                 return p;
             }
         }
 
-        console_.write_at(blank_panel, row + 1, kPanelColumn, panel);
-        write(kAnyKeyPrompt);
+        write({blank_panel, row + 1, kPanelColumn, kPanel});
+        write(kAnyKey);
         console_.cursor_off();
-        while (console_.poll_key_text().empty()) {
-        }
+        next_key(console_);
         console_.cursor_on();
     }
 }
@@ -191,9 +188,9 @@ int Viewer::page_section(int section) {
 After Viewer::browse(int section) {
     for (;;) {
         const int p = page_section(section);
-        const int code = console_.wait_key();
+        const int code = next_key(console_);
         console_.cursor_on();
-        echo(code, p + 1, kChoiceEchoColumn, kChoiceEcho);
+        echo(code, p + 1, kChoiceEchoColumn);
         const Choice choice = choice_of(code);
         const bool goes_on = choice == Choice::repeat || (choice == Choice::next_section && section < kSectionCount);
         if (!goes_on) console_.cursor_off();
@@ -215,12 +212,13 @@ void Viewer::run() {
         if (code < '0' || code > '9') break;
         if (browse(code - '0' + 1) == After::exit) break;
     }
-    console_.cursor_on();
-    console_.clear_screen();
 }
 
 }  // namespace
 
-void run(sk::Console& console) { Viewer(console).run(); }
+void run(sk::Console& console) {
+    console.set_monochrome(console.monochrome_display());
+    Viewer(console).run();
+}
 
 }  // namespace manual

@@ -7,7 +7,8 @@
 
 namespace manual {
 
-// Runs the viewer until the user leaves, then clears the screen and shows the cursor.
+// Runs the viewer until the user leaves; the end of the run (sk::run_screens) clears the
+// screen.
 void run(sk::Console& console);
 
 }  // namespace manual

@@ -6,6 +6,7 @@
 #include "ledger/record.hpp"
 #include "recorder/abbreviations.hpp"
 #include "recorder/amounts.hpp"
+#include "recorder/colours.hpp"
 #include "recorder/dates.hpp"
 #include "recorder/field_editor.hpp"
 #include "recorder/notices.hpp"
@@ -17,16 +18,10 @@ namespace recorder {
 
 namespace {
 
-// The form's colours (mono fg, mono bg / colour fg, colour bg), each named once, and its
-// fixed texts (sk::Text: text, row, column, colour choice).
-constexpr sk::Colours kTitle{0, 7, 14, 4};       // row 3, centred over the frame
-constexpr sk::Colours kQuestion{15, 0, 15, 2};   // the five questions
-constexpr sk::Colours kInputMark{7, 0, 4, 0};    // at the answer column of a question's row
-constexpr sk::Colours kHeading{7, 0, 15, 0};     // the result's headings and their rules
-constexpr sk::Colours kRecordLine{7, 0, 12, 0};  // the result: the record as it will be stored
-constexpr sk::Colours kDialogQuestion{23, 0, 15, 5};
-constexpr sk::Colours kBlank{7, 0, 7, 0};  // what a cleared part of the form is left as
+using namespace colours;
 
+// The form's fixed texts (sk::Text: text, row, column, colour choice); its colours are those
+// of colours.hpp.
 constexpr int kTitleRow = 3;
 constexpr int kHeadingRow = 18;
 constexpr int kRuleRow = 19;
@@ -68,20 +63,20 @@ constexpr sk::Text kAcceptQuestion{"  Accept transaction?  ", 22, 1, kDialogQues
 constexpr sk::Text kAnotherQuestion{"  Another transaction?  ", 22, 1, kDialogQuestion};
 using KeyTexts = sk::Text[2];
 constexpr KeyTexts kYesKey = {
-    {"  Press <y> key for YES  ", 22, 28, {0, 7, 15, 2}},
-    {"  or press <space> key   ", 23, 28, {15, 0, 10, 0}},
+    {"  Press <y> key for YES  ", 22, 28, kGoOnKey},
+    {"  or press <space> key   ", 23, 28, kYesOther},
 };
 constexpr KeyTexts kNoKey = {
-    {"  Press <n> key for NO  ", 22, 56, {0, 7, 15, 4}},
-    {"  or press <Enter> key  ", 23, 56, {15, 0, 12, 0}},
+    {"  Press <n> key for NO  ", 22, 56, kStopKey},
+    {"  or press <Enter> key  ", 23, 56, kNoOther},
 };
 constexpr KeyTexts kRedoKey = {
-    {"  Press <r> key to redo answers  ", 22, 5, {0, 7, 15, 2}},
-    {"        or press <space> key     ", 23, 5, {15, 0, 15, 3}},
+    {"  Press <r> key to redo answers  ", 22, 5, kGoOnKey},
+    {"        or press <space> key     ", 23, 5, kRedoOther},
 };
 constexpr KeyTexts kQuitKey = {
-    {"  Press <q> key to quit  ", 22, 48, {0, 7, 15, 4}},
-    {"   or press <Enter> key  ", 23, 48, {15, 0, 15, 1}},
+    {"  Press <q> key to quit  ", 22, 48, kStopKey},
+    {"   or press <Enter> key  ", 23, 48, kQuitOther},
 };
 
 // An arrow or function key at the amount ends the run, and so would the right edge reached
@@ -113,7 +108,7 @@ public:
 private:
     enum class Answers { complete, restart, end_run };
 
-    void draw(const sk::Text& text) { sk::draw(console_, settings_.colour_flag, text); }
+    void draw(const sk::Text& text) { sk::draw(console_, text); }
     void blank(int row, int column, int count) {
         draw({std::string(static_cast<std::size_t>(count), ' '), row, column, kBlank});
     }
@@ -135,13 +130,13 @@ private:
 };
 
 void Form::show_failure(const std::string& text) {
-    show_notice(console_, settings_.colour_flag, text);
+    show_notice(console_, text);
     failure_shown_ = true;
 }
 
 void Form::expand(char letter, std::string& answer) {
     const std::string code = answer;
-    LockWait wait(console_, settings_.colour_flag, settings_.abbreviations_file,
+    LockWait wait(console_, settings_.abbreviations_file,
                   "Code " + dos::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
     ledger::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
     wait.done();
@@ -157,10 +152,9 @@ Form::Answers Form::ask() {
     for (int q = 0; q < 5; ++q) {
         const Question& question = kQuestions[q];
         draw(question.line);
-        draw({"\xDB", question.line.row, kAnswerColumn, kInputMark});
+        draw({"\xDB", question.line.row, kAnswerColumn, kBlock});
         std::string& answer = answers_[q];
-        const FieldEnd end =
-            edit_field(console_, settings_.colour_flag, answer, question.line.row, kAnswerColumn, question.max_length);
+        const FieldEnd end = edit_field(console_, answer, question.line.row, kAnswerColumn, question.max_length);
         if (end == FieldEnd::escape) return Answers::restart;
         // What is stored must be what is shown: no byte that would break the file's lines.
         answer = ledger::file_safe(answer);
@@ -204,7 +198,10 @@ int Form::dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts
     for (const sk::Text& text : first) draw(text);
     for (const sk::Text& text : second) draw(text);
     console_.cursor_off();
-    return console_.wait_key();
+    for (;;) {  // a paste answers no dialog
+        const sk::KeyEvent event = console_.read_key();
+        if (!event.pasted && event.code != 0) return event.code;
+    }
 }
 
 void Form::clear_dialog() {
@@ -225,7 +222,7 @@ void Form::clear_form() {
 }
 
 void Form::run(const std::string& notice) {
-    sk::box(console_, settings_.colour_flag, 16, 77);
+    sk::box(console_, 16, 77);
     const std::string title = "   " + ledger::year_field(console_.today().year) + " Cash Expense Record  ";
     draw({title, kTitleRow, sk::centre(title, 80), kTitle});
     if (!notice.empty()) show_failure(notice);
@@ -247,8 +244,7 @@ void Form::run(const std::string& notice) {
         Next next;
         if (accept == Accept::save) {
             clear_dialog();
-            LockWait wait(console_, settings_.colour_flag, settings_.expense_file,
-                          "Transaction NOT SAVED in " + settings_.expense_file);
+            LockWait wait(console_, settings_.expense_file, "Transaction NOT SAVED in " + settings_.expense_file);
             ledger::IoResult r =
                 ledger::append_record(settings_.expense_file, fields, console_.today().year, wait.keep_waiting());
             wait.done();

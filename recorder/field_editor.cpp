@@ -2,18 +2,15 @@
 
 #include <optional>
 
+#include "recorder/colours.hpp"
 #include "screenkit/colour.hpp"
 
 namespace recorder {
 
 namespace {
 
-// Colours (mono fg, mono bg / colour fg, colour bg) of the editor's cells.
-constexpr sk::Colours kStartBlock{0, 7, 4, 0};
-constexpr sk::Colours kBlock{7, 0, 4, 0};
-constexpr sk::Colours kTyped{0, 7, 15, 4};
-constexpr sk::Colours kNotice{0, 7, 15, 4};
-constexpr sk::Colours kBlank{7, 0, 7, 0};
+// The editor's cells are in the form's colours (colours.hpp).
+using namespace colours;
 
 constexpr char kFullBlock = static_cast<char>(219);
 constexpr int kLastColumn = 79;
@@ -22,9 +19,8 @@ constexpr int kLastColumn = 79;
 // rest of a paste is being dropped and whether the notice kNotTaken shows.
 class Entry {
 public:
-    Entry(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length)
+    Entry(sk::Console& console, std::string& answer, int row, int column, int max_length)
         : console_(console),
-          flag_(colour_flag),
           answer_(answer),
           row_(row),
           column_(column),
@@ -39,10 +35,12 @@ public:
     // The next key to act on, read until there is one.
     int next_key() {
         for (;;) {
-            int code = 0;
-            while (code == 0) code = console_.poll_key_or_paste();
-            const bool from_paste = code == sk::key::kPasteEnd || sk::key::is_pasted(code);
-            if (const std::optional<int> key = from_paste ? pasted(code) : typed(code)) return *key;
+            const sk::KeyEvent event = console_.read_key();
+            if (event.pasted) {
+                if (const std::optional<int> key = pasted(event)) return *key;
+            } else if (event.code != 0) {
+                if (const std::optional<int> key = typed(event.code)) return *key;
+            }
         }
     }
 
@@ -71,13 +69,13 @@ public:
 private:
     // A pasted key is taken only where typing it would neither end the answer nor do more
     // than add the character; from one that is not, the rest of that paste is dropped.
-    std::optional<int> pasted(int code) {
-        if (code == sk::key::kPasteEnd) {
+    std::optional<int> pasted(sk::KeyEvent event) {
+        if (event.ends_paste()) {
             dropping_paste_ = false;
             return std::nullopt;
         }
         if (dropping_paste_) return std::nullopt;
-        code = sk::key::unpasted(code);
+        const int code = event.code;
         const bool takes_more = keystrokes_ <= max_length_ && cursor_ < kLastColumn;
         if (code == sk::key::kNoGlyph) show_notice(true);
         if (code < ' ' || code == 127 || code > 255 || !takes_more) {
@@ -121,17 +119,14 @@ private:
     void show_notice(bool on) {
         if (on == notice_shown_) return;
         const std::string notice = kNotTaken;
-        console_.write_at(on ? notice : std::string(notice.size(), ' '), notice_row_, column_ + 1,
-                          sk::colour(flag_, on ? kNotice : kBlank));
+        sk::draw(console_,
+                 {on ? notice : std::string(notice.size(), ' '), notice_row_, column_ + 1, on ? kNotice : kBlank});
         notice_shown_ = on;
     }
 
-    void write(const std::string& text, int column, sk::Colours colours) {
-        console_.write_at(text, row_, column, sk::colour(flag_, colours));
-    }
+    void write(const std::string& text, int column, sk::Colours in) { sk::draw(console_, {text, row_, column, in}); }
 
     sk::Console& console_;
-    const int flag_;
     std::string& answer_;
     const int row_, column_, max_length_;
     const std::string block_ = std::string(1, kFullBlock);
@@ -145,8 +140,8 @@ private:
 
 }  // namespace
 
-FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length) {
-    Entry entry(console, colour_flag, answer, row, column, max_length);
+FieldEnd edit_field(sk::Console& console, std::string& answer, int row, int column, int max_length) {
+    Entry entry(console, answer, row, column, max_length);
     for (;;) {
         if (const std::optional<FieldEnd> end = entry.act(entry.next_key())) return *end;
     }

@@ -25,8 +25,8 @@ enum class FieldEnd {
 // A paste types its characters as far as the answer takes them without ending; from a
 // line end or other control byte on, the rest of it is dropped. A character that cannot
 // be stored (no code page 437 form) is not taken, and kNotTaken says so on the row below
-// the field, from column + 1, until the next key.
+// the field, from column + 1, until the next key. The cells are drawn in the console's palette.
 constexpr const char* kNotTaken = " That character cannot be stored ";
-FieldEnd edit_field(sk::Console& console, int colour_flag, std::string& answer, int row, int column, int max_length);
+FieldEnd edit_field(sk::Console& console, std::string& answer, int row, int column, int max_length);
 
 }  // namespace recorder

@@ -5,6 +5,7 @@
 
 #include "ledger/ledger_file.hpp"
 #include "ledger/record.hpp"
+#include "recorder/colours.hpp"
 #include "screenkit/colour.hpp"
 #include "dostext/text.hpp"
 
@@ -12,7 +13,6 @@ namespace recorder {
 
 namespace {
 
-constexpr sk::Colours kBlank{7, 0, 7, 0};
 // The notice's cells on its row, from column 1; a text has two blanks on either side where
 // it leaves room for them, and may take the whole width where it needs it.
 constexpr std::size_t kRoom = 79;
@@ -39,15 +39,15 @@ std::string failure_text(const std::string& what, const std::string& file, const
     return what + " " + verb + " " + fitted(file, fixed) + ": " + reason;
 }
 
-void show_notice(sk::Console& console, int colour_flag, const std::string& text) {
-    clear_notice(console, colour_flag);
+void show_notice(sk::Console& console, const std::string& text) {
+    clear_notice(console);
     const std::size_t lead = text.size() < kRoom ? std::min(kMargin, kRoom - text.size()) : 0;
-    console.write_at(dos::left(std::string(lead, ' ') + text + std::string(kMargin, ' '), kRoom), kNoticeRow, 1,
-                     sk::colour(colour_flag, kFailureColours));
+    sk::draw(console, {dos::left(std::string(lead, ' ') + text + std::string(kMargin, ' '), kRoom), kNoticeRow, 1,
+                       colours::kNotice});
 }
 
-void clear_notice(sk::Console& console, int colour_flag) {
-    console.write_at(std::string(kRoom, ' '), kNoticeRow, 1, sk::colour(colour_flag, kBlank));
+void clear_notice(sk::Console& console) {
+    sk::draw(console, {std::string(kRoom, ' '), kNoticeRow, 1, colours::kBlank});
 }
 
 std::string unreadable_text(const std::string& file, const ledger::IoResult& r) {
@@ -94,11 +94,12 @@ ledger::KeepWaiting LockWait::keep_waiting() {
         if (!shown_) {
             const std::string rest = ": in use by another program; Esc gives up";
             const std::string text = "Waiting for " + fitted(file_, 12 + rest.size()) + rest;
-            show_notice(console_, flag_, text);
+            show_notice(console_, text);
             shown_ = true;
         }
         try {
-            return console_.key_within(kLockRetryMs) != sk::key::kEscape;
+            const sk::KeyEvent event = console_.read_key(kLockRetryMs);
+            return event.pasted || event.code != sk::key::kEscape;  // a paste answers nothing
         } catch (const sk::Interrupted&) {
             console_.set_parting_words(unfinished_ + ": " + kEndedWhileWaiting);
             throw;
@@ -107,7 +108,7 @@ ledger::KeepWaiting LockWait::keep_waiting() {
 }
 
 void LockWait::done() {
-    if (shown_) clear_notice(console_, flag_);
+    if (shown_) clear_notice(console_);
     shown_ = false;
 }
 

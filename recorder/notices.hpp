@@ -10,23 +10,20 @@
 
 #include "ledger/file_safety.hpp"
 #include "ledger/ledger_file.hpp"
-#include "screenkit/colour.hpp"
 #include "screenkit/console.hpp"
 
 namespace recorder {
 
 constexpr int kNoticeRow = 21;
-// The colours (mono fg, mono bg / colour fg, colour bg) of every notice about the files.
-constexpr sk::Colours kFailureColours{0, 7, 15, 4};
 
 // "What NOT SAVED in file: reason" (or another verb), the file name shortened from the left
 // when the line would not fit, so that the reason always shows.
 std::string failure_text(const std::string& what, const std::string& file, const std::string& reason,
                          const std::string& verb = "NOT SAVED in");
 
-// Writes the notice on row 21 in the failure colours; clear_notice blanks the row.
-void show_notice(sk::Console& console, int colour_flag, const std::string& text);
-void clear_notice(sk::Console& console, int colour_flag);
+// Writes the notice on row 21 in the notice colours (colours.hpp); clear_notice blanks the row.
+void show_notice(sk::Console& console, const std::string& text);
+void clear_notice(sk::Console& console);
 
 // "FILE is not a regular file", and "FILE: lines from N on follow an end mark ...".
 std::string unreadable_text(const std::string& file, const ledger::IoResult& r);
@@ -53,14 +50,13 @@ std::string new_year_failure_text(const std::string& expense_file, const ledger:
 // was shown.
 class LockWait {
 public:
-    LockWait(sk::Console& console, int colour_flag, std::string file, std::string unfinished)
-        : console_(console), flag_(colour_flag), file_(std::move(file)), unfinished_(std::move(unfinished)) {}
+    LockWait(sk::Console& console, std::string file, std::string unfinished)
+        : console_(console), file_(std::move(file)), unfinished_(std::move(unfinished)) {}
     ledger::KeepWaiting keep_waiting();
     void done();
 
 private:
     sk::Console& console_;
-    int flag_;
     std::string file_, unfinished_;
     bool shown_ = false;
 };

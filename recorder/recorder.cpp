@@ -8,17 +8,13 @@
 
 namespace recorder {
 
-void end_of_run(sk::Console& console) {
-    console.clear_screen();
-    console.cursor_on();
-}
-
 void run(sk::Console& console, const std::string& command_tail) {
-    StartUp settings = start_up(command_tail, console.adapter_test());
+    StartUp settings = start_up(command_tail, console.monochrome_display());
+    console.set_monochrome(settings.monochrome);
     switch (settings.mode) {
-        case Mode::listing: list_expenses(console, settings.expense_file, settings.colour_flag); break;
+        case Mode::listing: list_expenses(console, settings.expense_file); break;
         case Mode::new_year: {
-            LockWait wait(console, settings.colour_flag, settings.expense_file,
+            LockWait wait(console, settings.expense_file,
                           "New year NOT started, " + settings.expense_file + " unchanged");
             ledger::NewYearResult r =
                 ledger::start_new_year(settings.expense_file, console.today().year, wait.keep_waiting());
@@ -32,7 +28,6 @@ void run(sk::Console& console, const std::string& command_tail) {
             entry_mode(console, settings, ledger_notice(settings.expense_file, console.today().year));
             break;
     }
-    end_of_run(console);
 }
 
 }  // namespace recorder

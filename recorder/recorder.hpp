@@ -1,5 +1,6 @@
-// The recorder from start to end: start-up (startup.hpp), the chosen mode, and the end of
-// run. main.cpp runs it on the terminal; tests run it on a memory backend.
+// The recorder from start to end: start-up (startup.hpp) and the chosen mode. main.cpp runs
+// it on the terminal, which ends the run with a cleared screen (screenkit/terminal.hpp);
+// tests run it on a memory backend.
 #pragma once
 
 #include <string>
@@ -9,8 +10,5 @@
 namespace recorder {
 
 void run(sk::Console& console, const std::string& command_tail);
-
-// Clears the screen to light grey on black and shows the cursor.
-void end_of_run(sk::Console& console);
 
 }  // namespace recorder

@@ -4,9 +4,9 @@
 
 namespace recorder {
 
-StartUp start_up(std::string_view command_tail, int adapter_flag) {
+StartUp start_up(std::string_view command_tail, bool monochrome_display) {
     StartUp s;
-    s.colour_flag = adapter_flag;
+    s.monochrome = monochrome_display;
 
     std::size_t first = command_tail.find_first_not_of(" \t");
     s.command = first == std::string_view::npos ? std::string() : std::string(command_tail.substr(first));
@@ -18,7 +18,7 @@ StartUp start_up(std::string_view command_tail, int adapter_flag) {
     int p = dos::find(s.command, "m");
     if (p == 0) p = dos::find(s.command, "M");
     if (p != 0) {
-        s.colour_flag = 0;
+        s.monochrome = true;
         s.command.erase(static_cast<std::size_t>(p - 1), 2);
     }
 

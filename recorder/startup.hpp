@@ -1,5 +1,5 @@
-// The recorder's start-up: the two data file names, the colour flag and the mode, read
-// from the command tail. recorder.cpp runs the chosen mode; this file only decides.
+// The recorder's start-up: the two data file names, the palette and the mode, read from
+// the command tail. recorder.cpp runs the chosen mode; this file only decides.
 #pragma once
 
 #include <string>
@@ -12,16 +12,17 @@ enum class Mode { entry, new_year, listing };
 struct StartUp {
     std::string expense_file = "purslog.dat";
     std::string abbreviations_file = "purslog.brf";
-    int colour_flag = 1;  // 0 monochrome palette, 1 colour
-    std::string command;  // the command string after the options were applied
+    bool monochrome = false;  // the monochrome palette rather than the colour one
+    std::string command;      // the command string after the options were applied
     Mode mode = Mode::entry;
 };
 
 // Applies the monochrome option ("m", else "M": the letter and the character after it are
-// cut out, the flag becomes 0) and the directory option (the text after the first "-",
-// leading blanks removed, put in front of both names) and picks the mode: an empty command
-// tail is entry mode, a command string of exactly "NEW" the new year, anything else the
-// listing.
-StartUp start_up(std::string_view command_tail, int adapter_flag);
+// cut out, the palette becomes monochrome; without it the palette is the adapter test's,
+// true for a display that shows no colour) and the directory option (the text after the
+// first "-", leading blanks removed, put in front of both names) and picks the mode: an
+// empty command tail is entry mode, a command string of exactly "NEW" the new year,
+// anything else the listing.
+StartUp start_up(std::string_view command_tail, bool monochrome_display);
 
 }  // namespace recorder

@@ -14,22 +14,21 @@ constexpr Colours kInnerRing{7, 0, 14, 4};
 
 }  // namespace
 
-int colour(int flag, int mono_fg, int mono_bg, int colour_fg, int colour_bg) {
-    std::int16_t f = static_cast<std::int16_t>(flag);
-    return f == 0 ? mono_fg + 16 * mono_bg : colour_fg + 16 * colour_bg;
+int attribute(const Console& console, Colours colours) {
+    return console.monochrome() ? colours.mono_fg + 16 * colours.mono_bg : colours.colour_fg + 16 * colours.colour_bg;
 }
 
-void draw(Console& console, int flag, const Text& text, int row_offset) {
-    console.write_at(text.text, text.row + row_offset, text.column, colour(flag, text.colours));
+void draw(Console& console, const Text& text, int row_offset) {
+    console.write_at(text.text, text.row + row_offset, text.column, attribute(console, text.colours));
 }
 
-void box(Console& console, int flag, int bottom, int width) {
+void box(Console& console, int bottom, int width) {
     constexpr char kBlock = static_cast<char>(219);
     const std::string block(1, kBlock);
-    const int blank = colour(flag, kCornerBlank);
-    const int outer = colour(flag, kOuterRing);
-    const int inner = colour(flag, kInnerRing);
-    const bool two_tone = static_cast<std::int16_t>(flag) == 1;
+    const int blank = attribute(console, kCornerBlank);
+    const int outer = attribute(console, kOuterRing);
+    const int inner = attribute(console, kInnerRing);
+    const bool two_tone = !console.monochrome();
     const std::string::size_type run = width > 2 ? static_cast<std::string::size_type>(width - 2) : 0;
 
     console.clear_screen();

@@ -33,6 +33,22 @@ struct Interrupted {
     int signal = 0;  // 0 for Ctrl-C
 };
 
+// What the keyboard gave: a key typed, or a character of a paste, or the end of a paste.
+// Only an answer being typed takes pasted text (recorder/field_editor.cpp); everywhere else
+// an event with pasted set is no key.
+struct KeyEvent {
+    int code = 0;  // the key's code (key_codes.hpp), a pasted character's (0-255, or kNoGlyph)
+    bool pasted = false;
+
+    // The end of a paste: pasted, with no character's code. It follows the last character
+    // of every paste, so that a reader knows where one paste ends and the next begins.
+    static constexpr KeyEvent paste_end() { return {key::kPasteEnd, true}; }
+    constexpr bool ends_paste() const { return pasted && code == key::kPasteEnd; }
+    bool operator==(const KeyEvent&) const = default;
+};
+
+inline constexpr int kUntilAKey = -1;  // read_key waits as long as it takes
+
 class Console {
 public:
     explicit Console(Backend& backend) : backend_(backend) {}
@@ -45,26 +61,18 @@ public:
     void cursor_off() { screen_.set_cursor_visible(false); }
     void place_cursor(int row, int column) { screen_.place_cursor(row, column); }
 
-    // The next key's code. Every caller loops until a key comes, so the backend sleeps
-    // until one does (or a signal ends the run) rather than answering 0 again and again.
-    // Pasted text is no key here (0 comes back): a paste answers no question.
-    int poll_key();
-    // poll-key for the one place that takes pasted text, an answer being typed: pasted
-    // characters come as key::pasted(code), and key::kPasteEnd after each paste.
-    int poll_key_or_paste();
-    // "" when no key waits; one character; or "\0" and the scan code for an extended key.
-    // A character with no code page 437 form gives "\0" alone.
-    std::string poll_key_text();
-    // Waits for one character; an extended key gives 0, then its scan code at the next call.
-    int wait_key_raw();
-    // Calls poll-key until it gives a key.
-    int wait_key();
-    // A key typed within timeout_ms, else 0: for a wait that has something else to look
-    // at meanwhile (a file another program holds locked). Pasted text is no key here.
-    int key_within(int timeout_ms);
+    // Brings the display up to date, then waits up to timeout_ms for the next key, or until
+    // one comes when timeout_ms is kUntilAKey (any negative value); {0, false} when none
+    // came. Ctrl-C typed (not pasted) or a terminating signal throws Interrupted.
+    KeyEvent read_key(int timeout_ms = kUntilAKey);
 
-    // Colour flag of the adapter test: 0 monochrome, 1 colour.
-    int adapter_test() const { return backend_.monochrome_display() ? 0 : 1; }
+    // The adapter test: true for a display that shows no colour.
+    bool monochrome_display() const { return backend_.monochrome_display(); }
+    // The palette every screen is drawn in (colour.hpp), chosen once as a program starts:
+    // by the adapter test, and for the recorder by its monochrome option too. Colour until
+    // then.
+    void set_monochrome(bool monochrome) { monochrome_ = monochrome; }
+    bool monochrome() const { return monochrome_; }
     dos::Date today() const { return backend_.today(); }
 
     const Screen& screen() const { return screen_; }
@@ -75,15 +83,32 @@ public:
     const std::string& parting_words() const { return parting_words_; }
 
 private:
-    int read(int timeout_ms);
-    // As read, with pasted characters and paste ends taken as no key.
-    int read_typed(int timeout_ms);
-
     Backend& backend_;
     Screen screen_;
     std::string parting_words_;
-    int pending_scan_ = 0;  // second half of an extended key for wait-key-raw
+    bool monochrome_ = false;
 };
+
+// Runs body, a program's screens, and ends the run as every program of the suite ends,
+// whether body returns or throws (Interrupted, a test's script running out): every cell a
+// light grey blank, the cursor at home and shown. run_on_terminal runs each program so.
+template <typename Body>
+void run_screens(Console& console, Body&& body) {
+    class End {
+    public:
+        explicit End(Console& console) : console_(console) {}
+        End(const End&) = delete;
+        End& operator=(const End&) = delete;
+        ~End() {
+            console_.clear_screen();
+            console_.cursor_on();
+        }
+
+    private:
+        Console& console_;
+    } end(console);
+    body(console);
+}
 
 // The text after the program name: the arguments joined by single blanks, leading blanks
 // and tabs removed.

@@ -92,9 +92,10 @@ inline constexpr int kSignalled = -100000;
 // A typed character that code page 437 has no form for (a Cyrillic letter, the euro
 // sign): a key like any other, but one no answer can store.
 inline constexpr int kNoGlyph = 256;
-// A character that came in a paste rather than from the keyboard: kPasted added to its
-// code (1-255 or kNoGlyph; a control byte of the paste keeps its own code, 0-31).
-// kPasteEnd follows the last character of every paste.
+// A character that came in a paste rather than from the keyboard, as the decoder and the
+// backends pass it on: kPasted added to its code (1-255 or kNoGlyph; a control byte of the
+// paste keeps its own code, 0-31). kPasteEnd follows the last character of every paste.
+// The console hands both to the programs as a KeyEvent marked pasted (console.hpp).
 inline constexpr int kPasted = 0x10000;
 inline constexpr int kPasteEnd = 0x20000;
 constexpr int pasted(int code) { return kPasted | code; }

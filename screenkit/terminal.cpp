@@ -690,14 +690,12 @@ int run_on_terminal(const char* program, void (*body)(Console&, void*), void* co
     {
         Console console(*backend);
         try {
-            body(console, context);
+            run_screens(console, [&](Console& c) { body(c, context); });
         } catch (const Interrupted& interrupted) {
             sig = interrupted.signal;
         } catch (...) {
             failure = std::current_exception();
         }
-        console.clear_screen();
-        console.cursor_on();
         backend->show(console.screen());
         parting_words = console.parting_words();
     }

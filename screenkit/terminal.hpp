@@ -35,7 +35,7 @@ private:
 
 // Runs a program on the terminal: body draws and reads keys through the console. Whether
 // body returns or the user interrupts, the run ends with a cleared screen and a visible
-// cursor, and the terminal is restored; the console's parting words, if any, go to
+// cursor (run_screens), and the terminal is restored; the console's parting words, if any, go to
 // standard error; a terminating signal is then raised again.
 // Returns the exit code, with SIGINT, SIGQUIT and SIGTSTP blocked: the process is leaving.
 int run_on_terminal(const char* program, void (*body)(Console&, void*), void* context);

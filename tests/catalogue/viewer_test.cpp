@@ -9,22 +9,20 @@
 #include <vector>
 
 #include "catalogue/catalogue_text.hpp"
+#include "golden_screen.hpp"
 #include "screenkit/memory_backend.hpp"
 #include "screenkit/screen_text.hpp"
 
 namespace {
 
-using Rows = std::vector<std::string>;
+// Whether the screen is the one kept as screens/NAME.txt (golden_screen.hpp).
+::testing::AssertionResult is_golden(const sk::Screen& s, const std::string& name) {
+    return purs_test::is_golden_screen(s, "catalogue", name);
+}
 
-// The screen as the kit reads it back: glyphs, and attributes by the kit's legend.
+// A row as the kit reads it back: glyphs, and attributes by the kit's legend.
 std::string text(const sk::Screen& s, int row) { return sk::glyph_row(s, row); }
 std::string attrs(const sk::Screen& s, int row) { return sk::legend_row(s, row); }
-Rows all_text(const sk::Screen& s) { return sk::glyph_rows(s); }
-Rows all_attrs(const sk::Screen& s, int last_row = sk::kRows) {
-    Rows rows = sk::legend_rows(s);
-    rows.resize(static_cast<std::size_t>(last_row));
-    return rows;
-}
 
 std::string line(int i) {
     std::string l = "   line " + std::string(i < 10 ? "0" : "") + std::to_string(i) + " of a short catalogue";
@@ -42,7 +40,10 @@ struct Viewing {
     sk::Console console{backend};
 
     Viewing(std::initializer_list<int> keys, bool mono = false) : backend(keys) { backend.set_monochrome(mono); }
-    void view(const std::vector<std::string>& lines) { catalogue::view(console, lines); }
+    // The catalogue as the program runs it, its end of run included.
+    void view(const std::vector<std::string>& lines) {
+        sk::run_screens(console, [&](sk::Console& c) { catalogue::view(c, lines); });
+    }
     const std::vector<sk::Screen>& waits() const { return backend.snapshots(); }
 };
 
@@ -65,130 +66,12 @@ const std::string kAnyKey = " Press any key to continue ";
 const std::string kRepeat = "  Press <r> (or R) for repeat  ";
 const std::string kQuit = "  Press <q> (or Q) to quit.  ";
 
-// clang-format off
-const Rows kTitlePage_text = {
-    " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█ ",
-    " ██                                                                          ██ ",
-    " ██                   PROGRAMS FROM THE PURSLOG DEVELOPERS                   ██ ",
-    " ██                                                                          ██ ",
-    " ██               Catalogue written by the purslog developers                ██ ",
-    " ██                                                                          ██ ",
-    " ██                                                                          ██ ",
-    " ██                                                                          ██ ",
-    " ██       line 01 of a short catalogue                                       ██ ",
-    " ██       line 02 of a short catalogue                                       ██ ",
-    " ██       line 03 of a short catalogue                                       ██ ",
-    " ██       line 04 of a short catalogue                                       ██ ",
-    " ██       line 05 of a short catalogue                                       ██ ",
-    " ██       line 06 of a short catalogue                                       ██ ",
-    " ██       line 07 of a short catalogue                                       ██ ",
-    " ██       line 08 of a short catalogue                                       ██ ",
-    " ██       line 09 of a short catalogue                                       ██ ",
-    " ██       line 10 of a short catalogue                                       ██ ",
-    " ██       line 11 of a short catalogue                                       ██ ",
-    " ██                                                                          ██ ",
-    " ██                                                                          ██ ",
-    " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█ ",
-    "                                                                                ",
-    "                          Press any key to continue                             ",
-    "                                                                                ",
-};
-// clang-format on
-// clang-format off
-const Rows kTitlePage_attrs = {
-    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
-    ".rY..........................................................................Yr.",
-    ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr.",
-    ".rY..........................................................................Yr.",
-    ".rY...............ggggggggggggggggggggggggggggggggggggggggggg................Yr.",
-    ".rY..........................................................................Yr.",
-    ".rY..........................................................................Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY..........................................................................Yr.",
-    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
-    "................................................................................",
-    ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
-    "................................................................................",
-};
-// clang-format on
-// clang-format off
-const Rows kLastPage_text = {
-    " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█ ",
-    " ██                                                                          ██ ",
-    " ██                                                                          ██ ",
-    " ██       line 12 of a short catalogue                                       ██ ",
-    " ██       line 13 of a short catalogue                                       ██ ",
-    " ██                                                                          ██ ",
-    " ██                                                                          ██ ",
-    " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█ ",
-    "                                                                                ",
-    "          Press <r> (or R) for repeat       Press <q> (or Q) to quit.           ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-    "                                                                                ",
-};
-// clang-format on
-// clang-format off
-const Rows kLastPage_attrs = {
-    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
-    ".rY..........................................................................Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC....Yr.",
-    ".rY..........................................................................Yr.",
-    ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr.",
-    "................................................................................",
-    "........yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...lllllllllllllllllllllllllllll.........",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-};
-// clang-format on
-
 TEST(Viewer, TitleScreenWithPageOne) {
     Viewing run{'x', 'q'};
     run.view(short_catalogue(13));
     ASSERT_EQ(run.waits().size(), 2u);
     const sk::Screen& page = run.waits()[0];
-    EXPECT_EQ(all_text(page), kTitlePage_text);
-    EXPECT_EQ(all_attrs(page), kTitlePage_attrs);
+    EXPECT_TRUE(is_golden(page, "title_colour"));
     EXPECT_FALSE(page.cursor_visible());
 }
 
@@ -197,8 +80,7 @@ TEST(Viewer, LastPageAndEndPrompts) {
     run.view(short_catalogue(13));
     ASSERT_EQ(run.waits().size(), 2u);
     const sk::Screen& end = run.waits()[1];
-    EXPECT_EQ(all_text(end), kLastPage_text);
-    EXPECT_EQ(all_attrs(end), kLastPage_attrs);
+    EXPECT_TRUE(is_golden(end, "end_colour"));
     EXPECT_FALSE(end.cursor_visible());
     EXPECT_TRUE(is_cleared(run.console.screen()));
 }
@@ -208,56 +90,8 @@ TEST(Viewer, MonochromePalette) {
     run.backend.set_monochrome(true);
     run.view(short_catalogue(13));
     ASSERT_EQ(run.waits().size(), 2u);
-    // clang-format off
-    const Rows title_page = {
-    "................................................................................",
-    "................................................................................",
-    ".....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww.....................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    };
-    // clang-format on
-    EXPECT_EQ(all_attrs(run.waits()[0]), title_page);
-    // clang-format off
-    const Rows end = {
-    "................................................................................",
-    "................................................................................",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-    "................................................................................",
-    "................................................................................",
-    "................................................................................",
-    "..........................................wwwwwwwwwwwwwwwwwwwwwwwwwwwww.........",
-    "................................................................................",
-    };
-    // clang-format on
-    EXPECT_EQ(all_attrs(run.waits()[1], 11), end);
-    // The monochrome frame is of full blocks only.
-    EXPECT_EQ(text(run.waits()[1], 1),
-              " ██████████████████████████████████████████████████████████████████████████████ ");
-    EXPECT_EQ(text(run.waits()[1], 8), text(run.waits()[1], 1));
+    EXPECT_TRUE(is_golden(run.waits()[0], "title_mono"));
+    EXPECT_TRUE(is_golden(run.waits()[1], "end_mono"));  // the monochrome frame is of full blocks only
 }
 
 // Where a catalogue of n lines ends: the pages drawn, the last page's frame bottom, the
@@ -368,8 +202,7 @@ TEST_P(EndOfCatalogue, RepeatsOnROnly) {
     run.view(short_catalogue(13));
     if (k.repeats) {
         ASSERT_EQ(run.waits().size(), 4u);
-        EXPECT_EQ(all_text(run.waits()[2]), kTitlePage_text);  // from the start again
-        EXPECT_EQ(all_attrs(run.waits()[2]), kTitlePage_attrs);
+        EXPECT_TRUE(is_golden(run.waits()[2], "title_colour"));  // from the start again
         EXPECT_EQ(frame_bottom(run.waits()[3]), 8);
     } else {
         EXPECT_EQ(run.waits().size(), 2u);
@@ -387,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(Viewer, EndOfCatalogue,
 
 TEST(Viewer, EndEchoesTheKey) {
     Viewing run{'q'};
-    EXPECT_EQ(catalogue::end_of_catalogue(run.console, 1, 19), 'q');
+    EXPECT_EQ(catalogue::end_of_catalogue(run.console, 19), 'q');
     const sk::Screen& s = run.console.screen();
     EXPECT_EQ(text(s, 24), "          Press <r> (or R) for repeat       Press <q> (or Q) toqquit.           ");
     EXPECT_EQ(attrs(s, 24), "........yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy...lllllllllllllllllllllylllllll.........");

@@ -12,28 +12,32 @@ constexpr int kKeysRow = 9;
 constexpr int kKeysColumn = 12;
 constexpr std::size_t kKeysWidth = 62;
 
+constexpr sk::Colours kText{7, 0, 15, 0};
+constexpr sk::Colours kLabel{15, 0, 14, 0};
+constexpr sk::Colours kFooter{0, 7, 0, 3};
+
 void demo(sk::Console& console, bool footer) {
-    const int flag = console.adapter_test();
-    const int text = sk::colour(flag, 7, 0, 15, 0);
-    const int label = sk::colour(flag, 15, 0, 14, 0);
-    sk::box(console, flag, 16, 77);
+    console.set_monochrome(console.monochrome_display());
+    sk::box(console, 16, 77);
     const std::string title = "Screen kit demonstration";
-    console.write_at(title, 3, sk::centre(title, 77), label);
-    console.write_at("Colour flag: " + std::to_string(flag), 5, 5, text);
-    console.write_at("Glyphs: \x01\x02\x03\x04\x05\x06 \xB0\xB1\xB2 \xC9\xCD\xBB\xBA\xC8\xBC \x82\xE1\x9C\x7F", 7, 5,
-                     text);
-    console.write_at("Keys:", kKeysRow, 5, label);
-    if (footer) console.write_at(" Press q to end ", 25, 1, sk::colour(flag, 0, 7, 0, 3));
+    sk::draw(console, {title, 3, sk::centre(title, 77), kLabel});
+    sk::draw(console, {"Colour flag: " + std::to_string(console.monochrome() ? 0 : 1), 5, 5, kText});
+    sk::draw(console,
+             {"Glyphs: \x01\x02\x03\x04\x05\x06 \xB0\xB1\xB2 \xC9\xCD\xBB\xBA\xC8\xBC \x82\xE1\x9C\x7F", 7, 5, kText});
+    sk::draw(console, {"Keys:", kKeysRow, 5, kLabel});
+    if (footer) sk::draw(console, {" Press q to end ", 25, 1, kFooter});
 
     std::string keys;
     console.place_cursor(kKeysRow, kKeysColumn);
     console.cursor_on();
     for (;;) {
-        int code = console.wait_key();
+        const sk::KeyEvent event = console.read_key();
+        if (event.pasted || event.code == 0) continue;  // a paste is no key here
+        const int code = event.code;
         if (code == 'q') return;
         keys += (keys.empty() ? "" : " ") + std::to_string(code);
         while (keys.size() > kKeysWidth) keys.erase(0, keys.find(' ', 1) + 1);
-        console.write_at(keys + std::string(kKeysWidth - keys.size(), ' '), kKeysRow, kKeysColumn, text);
+        sk::draw(console, {keys + std::string(kKeysWidth - keys.size(), ' '), kKeysRow, kKeysColumn, kText});
         console.place_cursor(kKeysRow, kKeysColumn + static_cast<int>(keys.size()));
     }
 }

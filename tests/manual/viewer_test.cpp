@@ -4,8 +4,8 @@
 
 #include <initializer_list>
 #include <string>
-#include <vector>
 
+#include "golden_screen.hpp"
 #include "screenkit/memory_backend.hpp"
 #include "screenkit/screen_text.hpp"
 
@@ -13,7 +13,8 @@ namespace {
 
 namespace key = sk::key;
 
-// The viewer run over a script of keys; the screen at each key read is kept.
+// The viewer run over a script of keys as the program runs it; the screen at each key read
+// is kept.
 struct Viewing {
     sk::MemoryBackend backend;
     sk::Console console{backend};
@@ -22,7 +23,7 @@ struct Viewing {
     Viewing(std::initializer_list<int> keys, bool monochrome = false) : backend(keys) {
         backend.set_monochrome(monochrome);
         try {
-            manual::run(console);
+            sk::run_screens(console, manual::run);
         } catch (const sk::ScriptEnd&) {
             script_ran_out = true;
         }
@@ -31,28 +32,13 @@ struct Viewing {
     std::size_t waits() const { return backend.snapshots().size(); }
 };
 
-// Rows as the kit reads them back: glyphs, and attributes by the kit's legend.
+// Whether the screen is the one kept as screens/NAME.txt (golden_screen.hpp).
+::testing::AssertionResult is_golden(const sk::Screen& s, const std::string& name) {
+    return purs_test::is_golden_screen(s, "manual", name);
+}
+
+// A row as the kit reads it back: its glyphs.
 std::string glyphs(const sk::Screen& s, int row) { return sk::glyph_row(s, row); }
-
-void expect_rows(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = first_row + static_cast<int>(i);
-        EXPECT_EQ(glyphs(s, row), rows[i]) << "row " << row;
-    }
-}
-
-void expect_attributes(const sk::Screen& s, int first_row, const std::vector<std::string>& rows) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const int row = first_row + static_cast<int>(i);
-        EXPECT_EQ(sk::legend_row(s, row), rows[i]) << "row " << row;
-    }
-}
-
-std::string repeat(const char* glyph, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += glyph;
-    return out;
-}
 
 bool same_screen(const sk::Screen& a, const sk::Screen& b) {
     for (int row = 1; row <= sk::kRows; ++row) {
@@ -80,102 +66,14 @@ void expect_left_cleanly(const Viewing& r) {
 TEST(HelpMenu, ColourScreen) {
     Viewing r{'q'};
     const sk::Screen& menu = r.at_key(0);
-    // clang-format off
-    expect_rows(menu, 1, {
-        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
-        " ██                                                                         ██  ",
-        " ██                      PURSLOG:  RECORD OF CASH EXPENSES                  ██  ",
-        " ██                                                                         ██  ",
-        " ██                    Written by the purslog developers                    ██  ",
-        " ██         Copyright (c) 2026 the purslog developers - MIT licence         ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██                        0. Introduction                                  ██  ",
-        " ██                        1. Response To Questions                         ██  ",
-        " ██                        2. Display                                       ██  ",
-        " ██                        3. Correcting A Mistake                          ██  ",
-        " ██                        4. Short Cuts                                    ██  ",
-        " ██                        5. Color Monitor                                 ██  ",
-        " ██                        6. Location Of Files                             ██  ",
-        " ██                        7. Listing Expenses                              ██  ",
-        " ██                        8. New Year                                      ██  ",
-        " ██                        9. Terms And Support                             ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "       Press number key for section desired      Press q (or Q) to quit.        ",
-        "                                                                                ",
-    });
-    // clang-format on
-    // clang-format off
-    expect_attributes(menu, 1, {
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        ".rY.........................................................................Yr..",
-        ".rY....................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY....................ggggggggggggggggggggggggggggggggg....................Yr..",
-        ".rY.........mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm.........Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY....................CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC.....................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        "................................................................................",
-        "......GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG....RRRRRRRRRRRRRRRRRRRRRRRRR.......",
-        "................................................................................",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(menu, "menu_colour"));
     EXPECT_FALSE(menu.cursor_visible());
 }
 
 TEST(HelpMenu, MonochromeScreen) {
     Viewing r({'q'}, true);
     const sk::Screen& menu = r.at_key(0);
-    // Solid light grey frame rows: full blocks, no half blocks.
-    EXPECT_EQ(glyphs(menu, 1), " " + repeat("█", 77) + "  ");
-    EXPECT_EQ(glyphs(menu, 22), " " + repeat("█", 77) + "  ");
-    // clang-format off
-    expect_attributes(menu, 1, {
-        "................................................................................",
-        "................................................................................",
-        ".......................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww....................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        ".......................iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.........................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii....wwwwwwwwwwwwwwwwwwwwwwwww.......",
-        "................................................................................",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(menu, "menu_mono"));  // a solid light grey frame: full blocks, no half blocks
 }
 
 // A test name for a key code: its letter or digit, else what it is.
@@ -218,64 +116,7 @@ TEST(HelpSection, OnePageSection) {
     Viewing r{'2', 'q'};  // "2. Display": 7 lines
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
-    // clang-format off
-    expect_rows(page, 1, {
-        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
-        " ██                                                                         ██  ",
-        " ██                    PURSLOG:  RECORD OF CASH EXPENSES                    ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██                            ┌──────────────┐                             ██  ",
-        " ██                            │  2. Display  │                             ██  ",
-        " ██                            └──────────────┘                             ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██         After the fifth answer the transaction is shown near the        ██  ",
-        " ██    bottom of the screen, the way it will be stored: the date as a       ██  ",
-        " ██    month abbreviation and a day (Mar 5), then the amount with its       ██  ",
-        " ██    dollar sign, right-justified, then the person paid, the item and     ██  ",
-        " ██    the category, left-justified, each under its own heading.  Check     ██  ",
-        " ██    the line before you accept it (see section 3).                       ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "        Press r (or R) for repeat       Press n (or N) for next section         ",
-        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
-        "                                                                                ",
-        "                                                                                ",
-        "                                                                                ",
-    });
-    // clang-format on
-    // clang-format off
-    expect_attributes(page, 1, {
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        ".rY.........................................................................Yr..",
-        ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY............................llllllllllllllll.............................Yr..",
-        ".rY............................llllllllllllllll.............................Yr..",
-        ".rY............................llllllllllllllll.............................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY.........................................................................Yr..",
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        "................................................................................",
-        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(page, "display_colour"));
     EXPECT_FALSE(page.cursor_visible());
     EXPECT_FALSE(r.script_ran_out);
     expect_left_cleanly(r);
@@ -285,154 +126,17 @@ TEST(HelpSection, TenLinesFillTheFirstPageAndEndThere) {
     Viewing r{'5', 'q'};  // "5. Color Monitor": no "Press any key" page
     ASSERT_EQ(r.waits(), 2u);
     const sk::Screen& page = r.at_key(1);
-    // clang-format off
-    expect_rows(page, 18, {
-        " ██    even in a path, and an m alone lists (sections 6 and 7), so          ██  ",
-        " ██    NO_COLOR is the plain way.                                           ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "        Press r (or R) for repeat       Press n (or N) for next section         ",
-        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
-    });
-    // clang-format on
-    // clang-format off
-    expect_attributes(page, 18, {
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY.........................................................................Yr..",
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        "................................................................................",
-        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(page, "colour_monitor_colour"));
 }
 
 TEST(HelpSection, SeventeenLinesOnTwoPagesOfNineAndSeven) {
     Viewing r{'3', ' ', 'q'};  // "3. Correcting A Mistake"
     ASSERT_EQ(r.waits(), 3u);
     const sk::Screen& first = r.at_key(1);
-    // clang-format off
-    expect_rows(first, 1, {
-        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
-        " ██                                                                         ██  ",
-        " ██                    PURSLOG:  RECORD OF CASH EXPENSES                    ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██                      ┌───────────────────────────┐                      ██  ",
-        " ██                      │  3. Correcting A Mistake  │                      ██  ",
-        " ██                      └───────────────────────────┘                      ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██         While you type an answer, Backspace erases the last             ██  ",
-        " ██    character and Escape starts the form again at question 1, with       ██  ",
-        " ██    every answer cleared.  A paste types into the answer being typed     ██  ",
-        " ██    and never answers a dialog; where the terminal does not mark         ██  ",
-        " ██    pastes (the Linux console, vt100), pasting is typing.                ██  ",
-        " ██                                                                         ██  ",
-        " ██         When the transaction is shown, the recorder asks \"Accept        ██  ",
-        " ██    transaction?\".  Press y or the space bar to accept it: it is         ██  ",
-        " ██    saved to disk at once.  Press n or Enter to reject it, then r or     ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "                          Press any key to continue                             ",
-        "                                                                                ",
-    });
-    // clang-format on
-    // clang-format off
-    expect_attributes(first, 1, {
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        ".rY.........................................................................Yr..",
-        ".rY..................YYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYY..................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
-        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
-        ".rY......................lllllllllllllllllllllllllllll......................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY.........................................................................Yr..",
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        "................................................................................",
-        ".........................MMMMMMMMMMMMMMMMMMMMMMMMMMM............................",
-        "................................................................................",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(first, "correcting_colour"));
     const sk::Screen& second = r.at_key(2);
+    EXPECT_TRUE(is_golden(second, "correcting_continued_colour"));
     // The heading frame is 12 columns wider: the heading carries " - continued".
-    // clang-format off
-    expect_rows(second, 1, {
-        " █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█  ",
-        " ██                                                                         ██  ",
-        " ██                ┌───────────────────────────────────────┐                ██  ",
-        " ██                │  3. Correcting A Mistake - continued  │                ██  ",
-        " ██                └───────────────────────────────────────┘                ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██    the space bar to redo the answers, or q or Enter to quit.            ██  ",
-        " ██    Escape, and most keys the screen does not name, end the program.     ██  ",
-        " ██                                                                         ██  ",
-        " ██         A saved line can be corrected later with any text editor        ██  ",
-        " ██    that keeps the DOS line ends (nano and vi do) or a word processor    ██  ",
-        " ██    that saves plain text.  Keep each line in its columns and the six    ██  ",
-        " ██    top lines as they are.                                               ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "        Press r (or R) for repeat       Press n (or N) for next section         ",
-        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
-        "                                                                                ",
-        "                                                                                ",
-        "                                                                                ",
-        "                                                                                ",
-        "                                                                                ",
-    });
-    // clang-format on
-    // clang-format off
-    expect_attributes(second, 1, {
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        ".rY.........................................................................Yr..",
-        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
-        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
-        ".rY................lllllllllllllllllllllllllllllllllllllllll................Yr..",
-        ".rY.........................................................................Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY...CCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCCC...Yr..",
-        ".rY.........................................................................Yr..",
-        ".rYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYr..",
-        "................................................................................",
-        ".......BBBBBBBBBBBBBBBBBBBBBBBBBBB.....GGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGG........",
-        ".......RRRRRRRRRRRRRRRRRRRRRRRRRRR.....MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM........",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-    });
-    // clang-format on
     EXPECT_FALSE(first.cursor_visible());
     EXPECT_FALSE(second.cursor_visible());
 }
@@ -447,25 +151,7 @@ TEST(HelpSection, FourPagesWithTheSuffixOnceAndAShortLastFrame) {
         EXPECT_NE(glyphs(s, 24).find(" Press any key to continue "), std::string::npos);
         EXPECT_NE(glyphs(s, 22).find("▀▀▀"), std::string::npos);
     }
-    // clang-format off
-    expect_rows(r.at_key(4), 3, {
-        " ██                 ┌────────────────────────────────────┐                  ██  ",
-        " ██                 │  9. Terms And Support - continued  │                  ██  ",
-        " ██                 └────────────────────────────────────┘                  ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " ██         Ctrl-C ends any program at once, as its own end does; a         ██  ",
-        " ██    transaction is written only when you accept it, so nothing half      ██  ",
-        " ██    typed reaches the file.  Wishes and corrections to this guide        ██  ",
-        " ██    are welcome on the same tracker.                                     ██  ",
-        " ██                                                                         ██  ",
-        " ██                                                                         ██  ",
-        " █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█  ",
-        "                                                                                ",
-        "        Press r (or R) for repeat       Press n (or N) for next section         ",
-        "        Press m (or M) for menu         Press q (or Q) to quit                  ",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(r.at_key(4), "terms_last_page_colour"));
 }
 
 TEST(HelpEndOfSection, NextAfterTheTenthSectionGoesBackToTheMenu) {
@@ -550,36 +236,7 @@ TEST(HelpPressAnyKey, AnExtendedKeyIsOneKey) {
 TEST(HelpMonochrome, SectionPageAndTheLastPromptInAttribute31) {
     Viewing r({'2', 'q'}, true);
     const sk::Screen& page = r.at_key(1);
-    EXPECT_EQ(glyphs(page, 19), " " + repeat("█", 77) + "  ");
-    // clang-format off
-    expect_attributes(page, 1, {
-        "................................................................................",
-        "................................................................................",
-        ".....................wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww......................",
-        "................................................................................",
-        "................................................................................",
-        "...............................wwwwwwwwwwwwwwww.................................",
-        "...............................wwwwwwwwwwwwwwww.................................",
-        "...............................wwwwwwwwwwwwwwww.................................",
-        "................................................................................",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "......iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii.......",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-        ".......wwwwwwwwwwwwwwwwwwwwwwwwwww.....iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii........",
-        ".......iiiiiiiiiiiiiiiiiiiiiiiiiii.....BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB........",
-        "................................................................................",
-        "................................................................................",
-        "................................................................................",
-    });
-    // clang-format on
+    EXPECT_TRUE(is_golden(page, "display_mono"));
     EXPECT_EQ(page.at(22, 40).attr, 31);
     EXPECT_EQ(page.at(22, 72).attr, 31);
 }

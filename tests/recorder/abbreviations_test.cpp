@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "case_names.hpp"
+#include "recorder_fixture.hpp"
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -18,30 +17,14 @@ namespace fs = std::filesystem;
 
 const std::string kExample = "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n";
 
-class Abbreviations : public ::testing::Test {
+class Abbreviations : public purs_test::RecorderFixture {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::path(::testing::TempDir()) / "brf.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        file_ = (dir_ / "purslog.brf").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    void write(const std::string& bytes) { std::ofstream(file_, std::ios::binary) << bytes; }
-    std::string bytes() const {
-        std::ifstream in(file_, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     // The answer after expansion with field letter, as the form would see it.
     std::string expand(char letter, std::string answer) {
-        ledger::IoResult r = recorder::expand_abbreviation(letter, answer, file_);
+        ledger::IoResult r = recorder::expand_abbreviation(letter, answer, abbreviations_file_);
         EXPECT_TRUE(r.ok()) << r.message();
         return answer;
     }
-
-    fs::path dir_;
-    std::string file_;
 };
 
 struct ExpandCase {
@@ -57,9 +40,9 @@ class WorkedResults : public Abbreviations, public ::testing::WithParamInterface
 
 TEST_P(WorkedResults, ExpandsOrDefines) {
     const ExpandCase& c = GetParam();
-    write(kExample);
+    purs_test::put(abbreviations_file_, kExample);
     EXPECT_EQ(expand(c.letter, c.typed), c.afterwards);
-    EXPECT_EQ(bytes(), kExample + c.appended);
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), kExample + c.appended);
 }
 
 // clang-format off
@@ -97,7 +80,7 @@ class Reading : public Abbreviations, public ::testing::WithParamInterface<ReadC
 
 TEST_P(Reading, FindsTheFirstMatch) {
     const ReadCase& c = GetParam();
-    write(c.file);
+    purs_test::put(abbreviations_file_, c.file);
     EXPECT_EQ(expand(c.letter, std::string(1, c.code)), c.found) << c.name;
 }
 
@@ -134,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
     EXPECT_EQ(expand('p', "p"), "p");
-    EXPECT_FALSE(fs::exists(file_));
+    EXPECT_FALSE(fs::exists(abbreviations_file_));
     std::string answer = "p";
     EXPECT_TRUE(recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string()).ok());
     EXPECT_EQ(answer, "p");
@@ -142,51 +125,51 @@ TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
 
 TEST_F(Abbreviations, DefinitionCreatesAMissingFile) {
     EXPECT_EQ(expand('i', "s/stamps"), "stamps");
-    EXPECT_EQ(bytes(), "i s stamps\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), "i s stamps\r\n");
     EXPECT_EQ(expand('i', "s"), "stamps");
 }
 
 TEST_F(Abbreviations, DefinitionGoesOverAFinalEndMark) {
-    write("i s stamps\r\n\x1A");
+    purs_test::put(abbreviations_file_, "i s stamps\r\n\x1A");
     EXPECT_EQ(expand('p', "p/Postmaster"), "Postmaster");
-    EXPECT_EQ(bytes(), "i s stamps\r\np p Postmaster\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), "i s stamps\r\np p Postmaster\r\n");
     EXPECT_EQ(expand('p', "p"), "Postmaster");
 }
 
 TEST_F(Abbreviations, DefinitionAfterALastLineWithoutLineEndGoesOnANewLine) {
-    write("i s stamps");  // no line end, no end mark
+    purs_test::put(abbreviations_file_, "i s stamps");  // no line end, no end mark
     EXPECT_EQ(expand('c', "o/office"), "office");
-    EXPECT_EQ(bytes(), "i s stamps\r\nc o office\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), "i s stamps\r\nc o office\r\n");
     EXPECT_EQ(expand('i', "s"), "stamps");
     EXPECT_EQ(expand('c', "o"), "office");
 }
 
 TEST_F(Abbreviations, SecondDefinitionIsWrittenButNeverFound) {
-    write(kExample);
+    purs_test::put(abbreviations_file_, kExample);
     EXPECT_EQ(expand('p', "x/First"), "First");
     EXPECT_EQ(expand('p', "x/Second"), "Second");
-    EXPECT_EQ(bytes(), kExample + "p x First\r\np x Second\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), kExample + "p x First\r\np x Second\r\n");
     EXPECT_EQ(expand('p', "x"), "First");
 }
 
 TEST_F(Abbreviations, EachLookUpReadsTheFileAfresh) {
-    write(kExample);
+    purs_test::put(abbreviations_file_, kExample);
     EXPECT_EQ(expand('p', "z"), "z");
-    write(kExample + "p z Zoo\r\n");  // changed by an editor between look-ups
+    purs_test::put(abbreviations_file_, kExample + "p z Zoo\r\n");  // changed by an editor between look-ups
     EXPECT_EQ(expand('p', "z"), "Zoo");
 }
 
 // Bytes that end a line, end the data or are no text are written as blanks, and the
 // answer is what was written.
 TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
-    write(kExample);
+    purs_test::put(abbreviations_file_, kExample);
     EXPECT_EQ(expand('p', std::string("x/a\rb\nc\x1A"
                                       "d\0e",
                                       11)),
               "a b c d e");
     EXPECT_EQ(expand('p', std::string("\n/Line feed")), "Line feed");
     EXPECT_EQ(expand('p', std::string("\x1A/End")), "End");
-    EXPECT_EQ(bytes(), kExample + "p x a b c d e\r\np   Line feed\r\np   End\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), kExample + "p x a b c d e\r\np   Line feed\r\np   End\r\n");
     EXPECT_EQ(expand('p', "x"), "a b c d e");
 }
 
@@ -197,14 +180,14 @@ TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_EQ(answer, "Text");
 
-    fs::create_directory(file_);  // a directory where the file should be
+    fs::create_directory(abbreviations_file_);  // a directory where the file should be
     answer = "x/Text";
-    r = recorder::expand_abbreviation('p', answer, file_);
+    r = recorder::expand_abbreviation('p', answer, abbreviations_file_);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(answer, "Text");
-    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_TRUE(fs::is_directory(abbreviations_file_));
     answer = "x";  // a look-up there stays silent
-    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, file_).ok());
+    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, abbreviations_file_).ok());
     EXPECT_EQ(answer, "x");
 }
 
@@ -222,9 +205,9 @@ class CommasAndQuotes : public Abbreviations, public ::testing::WithParamInterfa
 
 TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     const QuoteCase& c = GetParam();
-    write(kExample);
+    purs_test::put(abbreviations_file_, kExample);
     std::string answer = c.typed;
-    const ledger::IoResult r = recorder::expand_abbreviation('p', answer, file_);
+    const ledger::IoResult r = recorder::expand_abbreviation('p', answer, abbreviations_file_);
     const std::string text = std::string(c.typed).substr(2);
     EXPECT_EQ(answer, text);
     EXPECT_EQ(r.ok(), *c.line != '\0') << r.message();
@@ -232,7 +215,7 @@ TEST_P(CommasAndQuotes, ReadBackAsTyped) {
         EXPECT_EQ(r.error, ledger::kCannotStore);
     }
     EXPECT_EQ(expand('i', "z/later"), "later");
-    EXPECT_EQ(bytes(), kExample + c.line + "i z later\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), kExample + c.line + "i z later\r\n");
     if (r.ok()) {
         EXPECT_EQ(expand('p', std::string(1, c.typed[0])), text);
     }
@@ -270,10 +253,11 @@ class OpenQuote : public Abbreviations, public ::testing::WithParamInterface<Ope
 
 TEST_P(OpenQuote, ClosedBeforeTheNextDefinition) {
     const OpenQuoteCase& c = GetParam();
-    write(c.file);
+    purs_test::put(abbreviations_file_, c.file);
     EXPECT_EQ(expand('p', "y"), c.open_text);
     EXPECT_EQ(expand('i', "z/later"), "later");
-    EXPECT_EQ(bytes(), c.closed + "i z later\r\n" + c.file.substr(std::min(c.file.find('\x1a'), c.file.size())));
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_),
+              c.closed + "i z later\r\n" + c.file.substr(std::min(c.file.find('\x1a'), c.file.size())));
     EXPECT_EQ(expand('i', "z"), "later");
     EXPECT_EQ(expand('p', "y"), c.open_text);
     EXPECT_EQ(expand('c', "w/more"), "more");
@@ -292,9 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Quoted records that are closed are left as they are.
 TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {
-    write("\"p a 1, 2\"\r\n\"p b 3\"");
+    purs_test::put(abbreviations_file_, "\"p a 1, 2\"\r\n\"p b 3\"");
     EXPECT_EQ(expand('p', "c/4"), "4");
-    EXPECT_EQ(bytes(), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
+    EXPECT_EQ(purs_test::bytes(abbreviations_file_), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
     EXPECT_EQ(expand('p', "b"), "3");
     EXPECT_EQ(expand('p', "c"), "4");
 }

@@ -9,13 +9,12 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <ostream>
 #include <vector>
 
 #include "golden_screen.hpp"
+#include "recorder_fixture.hpp"
 #include "ledger/ledger_file.hpp"
 #include "recorder/notices.hpp"
 #include "recorder/recorder.hpp"
@@ -37,37 +36,21 @@ std::string shown(const sk::Screen& s, int row) {
     return text;
 }
 
-class EntryForm : public ::testing::Test {
+class EntryForm : public purs_test::RecorderFixture {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("entry_form_test." + std::to_string(::getpid()) + "." +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        settings_.expense_file = (dir_ / "purslog.dat").string();
-        settings_.abbreviations_file = (dir_ / "purslog.brf").string();
-        settings_.colour_flag = 1;
-        write(settings_.abbreviations_file, "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n");
-    }
-    void TearDown() override {
-        if (!old_cwd_.empty()) fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
+        RecorderFixture::SetUp();
+        settings_.expense_file = expense_file_;
+        settings_.abbreviations_file = abbreviations_file_;
+        purs_test::put(settings_.abbreviations_file, "p p Postmaster\r\ni s stamps\r\nc c computer\r\nc o office\r\n");
     }
 
     // purslog's files by their own names in the test's directory, as the program finds them
     // in the current one: the screens then name them the same in every run.
     void in_own_directory() {
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);
+        enter_directory();
         settings_.expense_file = "purslog.dat";
         settings_.abbreviations_file = "purslog.brf";
-    }
-
-    static void write(const std::string& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
     }
 
     // Types each answer followed by Enter.
@@ -89,13 +72,12 @@ protected:
     const sk::Screen& last() const { return backend_.snapshots().back(); }
     // The records in the expense file, after the header the recorder gave the new file.
     std::string expenses() const {
-        std::string bytes = read(settings_.expense_file);
+        std::string bytes = purs_test::bytes(settings_.expense_file);
         const std::string header = ledger::new_ledger_header(console_.today().year);
         EXPECT_EQ(bytes.substr(0, header.size()), header);
         return bytes.substr(std::min(header.size(), bytes.size()));
     }
 
-    fs::path dir_, old_cwd_;
     recorder::StartUp settings_;
     sk::MemoryBackend backend_;
     sk::Console console_{backend_};
@@ -107,7 +89,7 @@ const std::string kRecordLine =  // today 03-05-1992, 47.5, p, s, o
 // The form's screens in each palette, kept in screens/NAME_PALETTE.txt.
 struct Palette {
     const char* name;
-    int colour_flag;
+    bool monochrome;
 };
 void PrintTo(const Palette& p, std::ostream* os) { *os << p.name; }
 
@@ -116,7 +98,7 @@ protected:
     void SetUp() override {
         EntryForm::SetUp();
         in_own_directory();
-        settings_.colour_flag = GetParam().colour_flag;
+        console_.set_monochrome(GetParam().monochrome);
     }
     ::testing::AssertionResult is_golden(const sk::Screen& s, const std::string& name) const {
         return purs_test::is_golden_screen(s, "recorder", name + "_" + GetParam().name);
@@ -157,7 +139,7 @@ TEST_P(FormScreens, SaveThatFailed) {
 }
 
 TEST_P(FormScreens, WaitForTheLock) {
-    write(settings_.expense_file, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n");
+    purs_test::put(settings_.expense_file, "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n");
     const int lock = ::open(settings_.expense_file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     answers({"", "5", "x", "y", "z"});
@@ -174,16 +156,17 @@ TEST_P(FormScreens, CharacterThatCannotBeStored) {
     EXPECT_TRUE(is_golden(last(), "not_stored"));
 }
 
-INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens, ::testing::Values(Palette{"colour", 1}, Palette{"mono", 0}),
+INSTANTIATE_TEST_SUITE_P(EntryForm, FormScreens, ::testing::Values(Palette{"colour", false}, Palette{"mono", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EntryForm, DaysBackDefinitionsAndALongExpansion) {
-    write(settings_.abbreviations_file, "p L Lengthy Name Of A Payee Company\r\n");
+    purs_test::put(settings_.abbreviations_file, "p L Lengthy Name Of A Payee Company\r\n");
     answers({"-6", "1234", "L", "Z/Zebra", "x/"});
     backend_.add_keys({'C', 'n'});
     EXPECT_TRUE(run());
     EXPECT_EQ(expenses(), " Feb  28        1234.00   Lengthy Name Of A Payee    Zebra                      \r\n");
-    EXPECT_EQ(read(settings_.abbreviations_file), "p L Lengthy Name Of A Payee Company\r\ni Z Zebra\r\nc x \r\n");
+    EXPECT_EQ(purs_test::bytes(settings_.abbreviations_file),
+              "p L Lengthy Name Of A Payee Company\r\ni Z Zebra\r\nc x \r\n");
 }
 
 TEST_F(EntryForm, TypedBytesThatWouldBreakTheFileBecomeBlanks) {
@@ -295,9 +278,9 @@ TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
 // is no regular file. The first record then goes in before the mark.
 TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     const std::string header = "h1\r\nh2\r\nh3\r\nh4\r\nh5\r\nh6\r\n";
-    write(settings_.expense_file, header +
-                                      "r7\r\n\x1a"
-                                      "hidden\r\n");
+    purs_test::put(settings_.expense_file, header +
+                                               "r7\r\n\x1a"
+                                               "hidden\r\n");
     const std::string notice = recorder::ledger_notice(settings_.expense_file, console_.today().year);
     EXPECT_EQ(notice, recorder::hidden_lines_text(settings_.expense_file, 8));
     EXPECT_NE(notice.find(": lines from 8 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
@@ -307,7 +290,7 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     recorder::entry_mode(console_, settings_, notice);
     EXPECT_EQ(shown(b->snapshots().front(), 21), "  " + notice);
     EXPECT_EQ(shown(b->snapshots().back(), 21), "  " + notice);  // until the form is cleared
-    const std::string bytes = read(settings_.expense_file);
+    const std::string bytes = purs_test::bytes(settings_.expense_file);
     EXPECT_EQ(bytes.substr(0, header.size() + 4), header + "r7\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 9),
               "\x1a"
@@ -329,7 +312,7 @@ class LockedLedger : public EntryForm {
 protected:
     void SetUp() override {
         EntryForm::SetUp();
-        write(settings_.expense_file, kBefore);
+        purs_test::put(settings_.expense_file, kBefore);
         lock_ = ::open(settings_.expense_file.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(lock_, LOCK_EX | LOCK_NB), 0);
         answers({"", "5", "x", "y", "z"});
@@ -355,7 +338,7 @@ TEST_F(LockedLedger, WaitingIsShownAndEscapeGivesUp) {
     EXPECT_EQ(shots.back().row_text(22).substr(0, 24), "  Another transaction?  ");
     EXPECT_EQ(shown(shots.back(), 21), "  " + recorder::failure_text("Transaction", settings_.expense_file,
                                                                      "in use by another program; gave up"));
-    EXPECT_EQ(read(settings_.expense_file), kBefore);
+    EXPECT_EQ(purs_test::bytes(settings_.expense_file), kBefore);
 }
 
 TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
@@ -363,12 +346,12 @@ TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
     EXPECT_THROW(recorder::entry_mode(console_, settings_), sk::Interrupted);
     EXPECT_EQ(console_.parting_words(),
               "Transaction NOT SAVED in " + settings_.expense_file + ": the run ended while another program held it");
-    EXPECT_EQ(read(settings_.expense_file), kBefore);
+    EXPECT_EQ(purs_test::bytes(settings_.expense_file), kBefore);
 }
 
 TEST_F(EntryForm, RunEndsOnAClearedScreenWithTheCursorOn) {
     backend_.add_keys({kEnter, kEnter, kEnter, kEnter, kEnter, kEscape});
-    recorder::run(console_, "");
+    sk::run_screens(console_, [](sk::Console& c) { recorder::run(c, ""); });  // as purslog runs it
     EXPECT_EQ(shown(console_.screen(), 1), "");
     EXPECT_TRUE(console_.screen().cursor_visible());
     EXPECT_EQ(console_.screen().cursor_row(), 1);

@@ -46,14 +46,15 @@ struct Entry {
 class FieldEditor : public ::testing::Test {
 protected:
     // The date question as the form draws it: question text, then its marker at column 36.
-    void draw_question(int colour_flag) {
-        console.write_at("  1.  Date was?         ", 6, 10, colour_flag ? 47 : 15);
-        console.write_at("\xDB", 6, 36, colour_flag ? 4 : 7);
+    void draw_question(bool monochrome) {
+        console.write_at("  1.  Date was?         ", 6, 10, monochrome ? 15 : 47);
+        console.write_at("\xDB", 6, 36, monochrome ? 7 : 4);
     }
-    Entry edit(std::initializer_list<int> script, int colour_flag = 1, int column = 36, int max_length = 12) {
+    Entry edit(std::initializer_list<int> script, bool monochrome = false, int column = 36, int max_length = 12) {
         keys.add_keys(script);
+        console.set_monochrome(monochrome);
         std::string answer = "left over";
-        FieldEnd end = recorder::edit_field(console, colour_flag, answer, 6, column, max_length);
+        FieldEnd end = recorder::edit_field(console, answer, 6, column, max_length);
         return {end, answer};
     }
     const sk::Screen& screen() const { return console.screen(); }
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(FieldEditor, EnterFirstGivesAnEmptyAnswer) {
-    draw_question(1);
+    draw_question(false);
     Entry e = edit({kEnter, 'x'});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "");
@@ -75,7 +76,7 @@ TEST_F(FieldEditor, EnterFirstGivesAnEmptyAnswer) {
 }
 
 TEST_F(FieldEditor, TypedTextInColour) {
-    draw_question(1);
+    draw_question(false);
     Entry e = edit({'3', '/', '5', kEnter});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "3/5");
@@ -88,12 +89,12 @@ TEST_F(FieldEditor, TypedTextInColour) {
 }
 
 TEST_F(FieldEditor, MonochromeBlocksAndText) {
-    draw_question(0);
-    ASSERT_THROW(edit({}, 0), sk::ScriptEnd);  // stop at the first wait: the block drawn at the start
+    draw_question(true);
+    ASSERT_THROW(edit({}, true), sk::ScriptEnd);  // stop at the first wait: the block drawn at the start
     EXPECT_EQ(cells(screen(), 6, 35, 38), " \xDB\xDB ");
     EXPECT_EQ(attributes(screen(), 6, 35, 38), "..i.");  // the mark light grey, the start block inverse
 
-    Entry e = edit({'a', 'b', kEnter}, 0);
+    Entry e = edit({'a', 'b', kEnter}, true);
     EXPECT_EQ(e.answer, "ab");
     EXPECT_EQ(cells(screen(), 6, 35, 40),
               " \xDB"
@@ -104,7 +105,7 @@ TEST_F(FieldEditor, MonochromeBlocksAndText) {
 // Each key is taken as the screen stood when it was read: the first key sees the start
 // block and the cursor on it.
 TEST_F(FieldEditor, ScreenBeforeEachKey) {
-    draw_question(1);
+    draw_question(false);
     edit({'a', 'b', kEnter});
     const auto& before = keys.snapshots();
     ASSERT_EQ(before.size(), 3u);
@@ -180,7 +181,7 @@ TEST_F(FieldEditor, NoKeyYetIsNotAKeystroke) {
 }
 
 TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
-    draw_question(1);
+    draw_question(false);
     Entry e = edit({'a', 'b', kBackspace, kEnter});
     EXPECT_EQ(e.answer, "a");
     EXPECT_EQ(cells(screen(), 6, 36, 40),
@@ -191,7 +192,7 @@ TEST_F(FieldEditor, BackspaceLeavesTheOldBlock) {
 }
 
 TEST_F(FieldEditor, BackspacePastTheFieldStart) {
-    draw_question(1);
+    draw_question(false);
     Entry e = edit({kBackspace, kBackspace, kBackspace, kBackspace, kEnter});
     EXPECT_EQ(e.end, FieldEnd::enter);
     EXPECT_EQ(e.answer, "");
@@ -219,7 +220,7 @@ TEST_F(FieldEditor, CtrlCInterruptsTheRun) { EXPECT_THROW(edit({'a', kCtrlC}), s
 // A field near the right edge: the entry ends as soon as the cursor column passes 79.
 TEST_F(FieldEditor, RightEdgeEndsTheEntry) {
     console.cursor_on();
-    Entry e = edit({'1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, 0, 70, 20);
+    Entry e = edit({'1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, true, 70, 20);
     EXPECT_EQ(e.end, FieldEnd::right_edge);
     EXPECT_EQ(e.answer, "123456789");
     EXPECT_EQ(keys.keys_left(), 1u);
@@ -230,7 +231,7 @@ TEST_F(FieldEditor, RightEdgeEndsTheEntry) {
 }
 
 TEST_F(FieldEditor, RightEdgeAfterABackspaceIsToldApart) {
-    Entry e = edit({'x', kBackspace, '1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, 1, 70, 20);
+    Entry e = edit({'x', kBackspace, '1', '2', '3', '4', '5', '6', '7', '8', '9', 'z'}, false, 70, 20);
     EXPECT_EQ(e.end, FieldEnd::right_edge_after_backspace);
     EXPECT_EQ(e.answer, "123456789");
     EXPECT_EQ(keys.keys_left(), 1u);
@@ -280,7 +281,7 @@ TEST_P(Pasting, TypesOnlyWhatTheAnswerTakes) {
     }
     keys.add_keys({kEnter, 'q'});
     std::string answer;
-    FieldEnd end = recorder::edit_field(console, 1, answer, 6, c.column, c.max_length);
+    FieldEnd end = recorder::edit_field(console, answer, 6, c.column, c.max_length);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(end, c.end);
     EXPECT_EQ(keys.keys_left(), c.left);
@@ -313,7 +314,7 @@ TEST_F(FieldEditor, PasteAtTheLimitDoesNotEndTheAnswer) {
 // A character with no CP437 form is not stored; a notice under the field says so until the
 // next key.
 TEST_F(FieldEditor, CharacterWithoutCp437FormIsNotTakenAndTheUserSeesIt) {
-    draw_question(1);
+    draw_question(false);
     Entry e = edit({'a', kNoGlyph, kNoGlyph, 'b', kEnter});
     EXPECT_EQ(e.answer, "ab");
     EXPECT_EQ(e.end, FieldEnd::enter);

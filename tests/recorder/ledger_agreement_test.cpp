@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "case_names.hpp"
-#include <stdlib.h>
+#include "recorder_fixture.hpp"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,6 @@
 #include "recorder/dates.hpp"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------------------
 // The amount read back is what the form showed
@@ -53,7 +50,9 @@ struct Answers {
     const char* category;
 };
 
-TEST(RecorderFile, ReadsBackWhatTheFormStored) {
+class RecorderFile : public purs_test::RecorderFixture {};
+
+TEST_F(RecorderFile, ReadsBackWhatTheFormStored) {
     // clang-format off
     const std::vector<Answers> typed = {
         {"3/5", "12.5", "Office Depot", "paper", "office"},
@@ -63,10 +62,8 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
         {"7/04", ".5", "A person with a name longer than the field", "an item, long", "category:sub"},
     };
     // clang-format on
-    char dir[] = "/tmp/ledger-agreement-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
     // The recorder starts the file itself, header and year included.
-    const std::string path = std::string(dir) + "/purslog.dat";
+    const std::string& path = expense_file_;
     std::vector<std::string> displays;
     for (const Answers& a : typed) {
         recorder::DateTexts date = recorder::convert_date(a.date, dos::Date{2024, 6, 1});
@@ -93,7 +90,6 @@ TEST(RecorderFile, ReadsBackWhatTheFormStored) {
         ASSERT_TRUE(r.record) << r.reason;
         records.push_back(*r.record);
     }
-    fs::remove_all(dir);
     ASSERT_EQ(records.size(), typed.size());
     const int months[] = {3, 12, 2, 1, 7};
     const int days[] = {5, 25, 29, 1, 4};

@@ -16,6 +16,7 @@
 #include "screenkit/screen_text.hpp"
 
 #include "largest_allocation.hpp"
+#include "recorder_fixture.hpp"
 
 namespace {
 
@@ -44,23 +45,17 @@ const std::string kHeadingRow = "Month Day       Amount   Person Paid           
 const std::string kRuleRow = "───── ───       ──────   ───────────              ────           ────────";
 const std::string kPromptRow = "                           Press any key to continue";
 
-class Listing : public ::testing::Test {
+class Listing : public purs_test::RecorderFixture {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("listing_test." + std::to_string(::getpid()) + "." +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-        path_ = (dir_ / "purslog.dat").string();
+        RecorderFixture::SetUp();
         backend_.set_today({2024, 12, 31});
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    void put(const std::string& bytes) { std::ofstream(path_, std::ios::binary) << bytes; }
-    void list(int colour_flag = 1) { recorder::list_expenses(console_, path_, colour_flag); }
+    void put(const std::string& bytes) const { purs_test::put(expense_file_, bytes); }
+    void list() { recorder::list_expenses(console_, expense_file_); }
     const std::vector<sk::Screen>& shots() const { return backend_.snapshots(); }
 
-    fs::path dir_;
-    std::string path_;
     sk::MemoryBackend backend_;
     sk::Console console_{backend_};
 };
@@ -171,7 +166,8 @@ TEST_F(Listing, RecordColumnsStandUnderTheHeadingsInBothPalettes) {
     sk::MemoryBackend mono{'a'};
     mono.set_today({1999, 1, 2});
     sk::Console console(mono);
-    recorder::list_expenses(console, path_, 0);
+    console.set_monochrome(true);
+    recorder::list_expenses(console, expense_file_);
     const sk::Screen& s = mono.snapshots().at(0);
     EXPECT_EQ(rows(s)[0], "                            1999 Cash Expense Record");
     EXPECT_EQ(attributes(s, 1), std::string(25, '.') + std::string(29, 'i'));
@@ -190,7 +186,7 @@ TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
     expected[2] = kRuleRow;
     expected[3] = "record 1";
     expected[4] = "record 2";
-    const std::string notice = "  " + recorder::hidden_lines_text(path_, 9);
+    const std::string notice = "  " + recorder::hidden_lines_text(expense_file_, 9);
     EXPECT_NE(notice.find(": lines from 9 on follow an end mark (Ctrl-Z): unread"), std::string::npos);
     expected[5] = notice;
     expected[23] = kPromptRow;
@@ -201,19 +197,19 @@ TEST_F(Listing, ByteTwentySixEndsTheDataAndTheHiddenLinesAreTold) {
     sk::MemoryBackend keys{'a'};
     keys.set_today({2024, 12, 31});
     sk::Console console(keys);
-    recorder::list_expenses(console, path_, 1);
-    EXPECT_EQ(rows(keys.snapshots().at(0))[3], "  " + recorder::hidden_lines_text(path_, 7));
+    recorder::list_expenses(console, expense_file_);
+    EXPECT_EQ(rows(keys.snapshots().at(0))[3], "  " + recorder::hidden_lines_text(expense_file_, 7));
 }
 
 TEST_F(Listing, ALedgerThatIsNoRegularFileIsToldAtOnce) {
-    ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);  // nothing ever writes to it
+    ASSERT_EQ(::mkfifo(expense_file_.c_str(), 0600), 0);  // nothing ever writes to it
     backend_.add_keys({'a'});
     list();
     ASSERT_EQ(shots().size(), 1u);
     // The path is longer than the row: it is cut from the left, so that what is wrong shows.
     const std::string row = rows(shots()[0])[3];
-    ASSERT_GT(path_.size(), 60u);
-    EXPECT_EQ(row, "  ..." + path_.substr(path_.size() - 50) + " is not a regular file");
+    ASSERT_GT(expense_file_.size(), 60u);
+    EXPECT_EQ(row, "  ..." + expense_file_.substr(expense_file_.size() - 50) + " is not a regular file");
     EXPECT_LE(row.size(), 79u);
 }
 
@@ -262,7 +258,7 @@ TEST_F(Listing, LongLinesRunOnIntoTheNextRowAndAreClippedAtTheBottom) {
 TEST_F(Listing, ALineWithoutLineEndIsReadPastNotHeld) {
     const std::size_t ten_mb = 10u << 20;
     {
-        std::ofstream out(path_, std::ios::binary);
+        std::ofstream out(expense_file_, std::ios::binary);
         out << kHeader << std::string(ten_mb, 'x') << "\r\nnext\r\n" << std::string(ten_mb, 'y');
     }
     backend_.add_keys({'a'});

@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <ostream>
 #include <string>
 
 #include "full_disk.hpp"
 #include "golden_screen.hpp"
+#include "recorder_fixture.hpp"
 #include "recorder/notices.hpp"
 #include "recorder/recorder.hpp"
 #include "screenkit/memory_backend.hpp"
@@ -36,28 +35,13 @@ const std::string kDecember =  // 12/30, 12.5, Corner Grocer, Food, Household
 const std::string kJanuary =  // 1/2, 3, Baker, Bread, Food
     " Jan   2           3.00   Baker                      Bread          Food        \r\n";
 
-class NewYearForm : public ::testing::Test {
+class NewYearForm : public purs_test::RecorderFixture {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("new_year_test." + std::to_string(::getpid()) + "." +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        old_cwd_ = fs::current_path();
-        fs::current_path(dir_);  // purslog's files are in the current directory
-    }
-    void TearDown() override {
-        fs::current_path(old_cwd_);
-        fs::remove_all(dir_);
+        RecorderFixture::SetUp();
+        enter_directory();  // purslog's files are in the current directory
     }
 
-    static void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(name, std::ios::binary) << bytes;
-    }
-    static std::string read(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
     void answers(std::initializer_list<std::string> texts) {
         for (const std::string& t : texts) {
             backend_.add_text(t);
@@ -76,7 +60,6 @@ protected:
     }
     const sk::Screen& first_form() const { return backend_.snapshots().front(); }
 
-    fs::path dir_, old_cwd_;
     sk::MemoryBackend backend_;
     sk::Console console_{backend_};
 };
@@ -95,7 +78,7 @@ class OtherYearNotice : public NewYearForm, public ::testing::WithParamInterface
 // failure colours, the text with two blanks either side.
 TEST_P(OtherYearNotice, OnTheFirstFormEntriesTaken) {
     backend_.set_monochrome(GetParam().monochrome);
-    write("purslog.dat", kLedger2026 + kDecember);
+    purs_test::put("purslog.dat", kLedger2026 + kDecember);
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'y'});
     EXPECT_FALSE(run("", {2027, 1, 2}));
@@ -106,7 +89,7 @@ TEST_P(OtherYearNotice, OnTheFirstFormEntriesTaken) {
     const auto& snaps = backend_.snapshots();
     EXPECT_EQ(shown(snaps[snaps.size() - 3], 21), "  " + kOtherYear);  // accept dialog
     EXPECT_EQ(shown(snaps.back(), 21), "");
-    EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember + kJanuary);
+    EXPECT_EQ(purs_test::bytes("purslog.dat"), kLedger2026 + kDecember + kJanuary);
 }
 
 INSTANTIATE_TEST_SUITE_P(NewYearForm, OtherYearNotice,
@@ -121,7 +104,7 @@ struct QuietCase {
 class NoYearNotice : public NewYearForm, public ::testing::WithParamInterface<QuietCase> {};
 
 TEST_P(NoYearNotice, WhenThisYearOrUnknown) {
-    if (GetParam().ledger != nullptr) write("purslog.dat", GetParam().ledger);
+    if (GetParam().ledger != nullptr) purs_test::put("purslog.dat", GetParam().ledger);
     EXPECT_FALSE(run("", {2027, 1, 2}));
     EXPECT_EQ(shown(first_form(), 21), "");
 }
@@ -149,27 +132,27 @@ TEST(OtherYearText, NamesBothYearsAndFitsTheRow) {
 // 30 December: a record. 2 January: NEW keeps it in purslog-2026.dat and the form starts the
 // new ledger without a notice; a record of the new year follows.
 TEST_F(NewYearForm, AroundTheTurnOfTheYear) {
-    write("purslog.dat", kLedger2026);
+    purs_test::put("purslog.dat", kLedger2026);
     answers({"", "12.5", "Corner Grocer", "Food", "Household"});
     backend_.add_keys({'y', 'n'});
     ASSERT_TRUE(run("", {2026, 12, 30}));
     EXPECT_EQ(shown(first_form(), 21), "");
-    EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
+    EXPECT_EQ(purs_test::bytes("purslog.dat"), kLedger2026 + kDecember);
 
     answers({"", "3", "Baker", "Bread", "Food"});
     backend_.add_keys({'y', 'n'});
     ASSERT_TRUE(run("NEW", {2027, 1, 2}));
     EXPECT_EQ(shown(first_form(), 21), "");
-    EXPECT_EQ(read("purslog-2026.dat"), kLedger2026 + kDecember);
-    EXPECT_EQ(read("purslog.dat"), "Cash expenses of 2027, private\r\n" + kHeaderRest + kJanuary);
+    EXPECT_EQ(purs_test::bytes("purslog-2026.dat"), kLedger2026 + kDecember);
+    EXPECT_EQ(purs_test::bytes("purslog.dat"), "Cash expenses of 2027, private\r\n" + kHeaderRest + kJanuary);
 }
 
 TEST_F(NewYearForm, NoRoomForLastYearMeansNoNewYear) {
-    write("purslog.dat", kLedger2026 + kDecember);
+    purs_test::put("purslog.dat", kLedger2026 + kDecember);
     full_disk::Limit limit(100);
     EXPECT_FALSE(run("NEW", {2027, 1, 2}));
     EXPECT_TRUE(purs_test::is_golden_screen(first_form(), "recorder", "no_new_year_colour"));
-    EXPECT_EQ(read("purslog.dat"), kLedger2026 + kDecember);
+    EXPECT_EQ(purs_test::bytes("purslog.dat"), kLedger2026 + kDecember);
     EXPECT_FALSE(fs::exists("purslog-2026.dat"));
 }
 
@@ -196,7 +179,7 @@ TEST(ShowNotice, KeepsItsMarginsWhereTheRowLeavesRoomAndTakesTheRowWhereNot) {
         sk::MemoryBackend backend;
         sk::Console console(backend);
         const std::string text(length, 'x');
-        recorder::show_notice(console, 1, text);
+        recorder::show_notice(console, text);
         const std::size_t lead = length <= 77 ? 2 : 79 - length;
         EXPECT_EQ(console.screen().row_text(recorder::kNoticeRow),
                   std::string(lead, ' ') + text + std::string(80 - lead - length, ' '))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screenkit/memory_backend.hpp"
 #include "screenkit/screen_text.hpp"
@@ -57,47 +58,60 @@ TEST(ScreenText, GlyphsAndLegend) {
     }
 }
 
-TEST(Console, KeyOperations) {
-    sk::MemoryBackend b{'a', sk::key::kF1, sk::key::kUp, 'z', sk::key::kDown};
+// An extended key is one event, as are a character with no CP437 form and a backend's "no
+// key in time" (0); the script's end comes through.
+TEST(Console, KeysAsEvents) {
+    using namespace sk::key;
+    sk::MemoryBackend b{'a', kF1, kUp.alt, 0, kNoGlyph};
     sk::Console c(b);
-    EXPECT_EQ(c.poll_key_text(), "a");
-    EXPECT_EQ(c.poll_key_text(), std::string("\0;", 2));  // F1: 0 and scan code 59
-    EXPECT_EQ(c.wait_key_raw(), 0);                       // Up comes in two halves
-    EXPECT_EQ(c.wait_key_raw(), -sk::key::kUp);
-    EXPECT_EQ(c.wait_key_raw(), 'z');
-    EXPECT_EQ(c.poll_key(), sk::key::kDown);
-    EXPECT_THROW(c.poll_key(), sk::ScriptEnd);
+    for (const sk::KeyEvent want :
+         {sk::KeyEvent{'a', false}, {kF1, false}, {kUp.alt, false}, {0, false}, {kNoGlyph, false}}) {
+        EXPECT_EQ(c.read_key(), want) << want.code;
+    }
+    EXPECT_THROW(c.read_key(), sk::ScriptEnd);
 }
 
-// A paste is no key to poll-key and its kin, so it answers no question; only
-// poll-key-or-paste sees it. A character with no CP437 form is a key everywhere.
-TEST(Console, PastesReachOnlyPollKeyOrPaste) {
+// The timeout goes to the backend as given; without one the console waits until a key.
+TEST(Console, ReadKeyWaitsAsLongAsItIsTold) {
+    struct Timeouts : sk::Backend {
+        std::vector<int> asked;
+        int read_key(const sk::Screen&, int timeout_ms) override {
+            asked.push_back(timeout_ms);
+            return 0;
+        }
+        bool monochrome_display() const override { return false; }
+        dos::Date today() const override { return {1992, 3, 5}; }
+    } b;
+    sk::Console c(b);
+    EXPECT_EQ(c.read_key(100), sk::KeyEvent{});
+    EXPECT_EQ(c.read_key(), sk::KeyEvent{});
+    EXPECT_EQ(b.asked, (std::vector<int>{100, sk::kUntilAKey}));
+}
+
+// A paste's characters come marked pasted, its control bytes (NUL too) with their own codes,
+// and its end after the last of them; a pasted Ctrl-C interrupts nothing. Typed keys between
+// pastes stay typed.
+TEST(Console, PastesComeMarkedAndEnded) {
     using namespace sk::key;
     sk::MemoryBackend b;
-    b.add_paste("y\x03");
+    b.add_paste(std::string("y\x03\0", 3));
     b.add_keys({kNoGlyph});
-    b.add_paste("y");
-    b.add_keys({kNoGlyph});
-    b.add_paste("y");
-    b.add_keys({kNoGlyph, 'q'});
-    b.add_paste("ab");
+    b.add_paste("a");
     sk::Console c(b);
-    EXPECT_EQ(c.wait_key(), kNoGlyph);  // the pasted y and Ctrl-C neither answer nor interrupt
-    EXPECT_EQ(c.poll_key_text(), "");
-    EXPECT_EQ(c.poll_key_text(), "");
-    EXPECT_EQ(c.poll_key_text(), std::string(1, '\0'));
-    EXPECT_EQ(c.wait_key_raw(), kNoGlyph);
-    EXPECT_EQ(c.wait_key_raw(), 'q');
-    EXPECT_EQ(c.poll_key_or_paste(), pasted('a'));
-    EXPECT_EQ(c.poll_key_or_paste(), pasted('b'));
-    EXPECT_EQ(c.poll_key_or_paste(), kPasteEnd);
+    const sk::KeyEvent end = sk::KeyEvent::paste_end();
+    for (const sk::KeyEvent want :
+         {sk::KeyEvent{'y', true}, {kCtrlC, true}, {0, true}, end, {kNoGlyph, false}, {'a', true}, end}) {
+        const sk::KeyEvent got = c.read_key();
+        EXPECT_EQ(got, want) << want.code;
+        EXPECT_EQ(got.ends_paste(), want == end) << want.code;
+    }
 }
 
 TEST(Console, CtrlCAndSignalsInterrupt) {
     sk::MemoryBackend b{sk::key::kCtrlC};
     sk::Console c(b);
     try {
-        c.wait_key();
+        c.read_key();
         FAIL() << "Ctrl-C did not interrupt";
     } catch (const sk::Interrupted& i) {
         EXPECT_EQ(i.signal, 0);

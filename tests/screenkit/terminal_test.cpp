@@ -234,7 +234,7 @@ int program(int fd) {
     return run_on_terminal("demo", [fd](Console& console) {
         console.write_at("drawn", 1, 1, 7);
         report(fd, "ready");
-        while (console.wait_key() != 'q') {
+        while (console.read_key() != KeyEvent{'q', false}) {
         }
     });
 }
