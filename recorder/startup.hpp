@@ -17,7 +17,8 @@ struct StartUp {
     Mode mode = Mode::entry;
 };
 
-// Applies the monochrome option ("m", else "M": the letter and the character after it are
+// Reads the command tail without its leading blanks and tabs, then applies the monochrome
+// option ("m", else "M": the letter and the character after it are
 // cut out, the palette becomes monochrome; without it the palette is the adapter test's,
 // true for a display that shows no colour) and the directory option (the text after the
 // first "-", leading blanks removed, put in front of both names) and picks the mode: an

@@ -17,8 +17,7 @@ std::string command_tail(int argc, const char* const* argv) {
         if (i > 1) tail += ' ';
         tail += argv[i];
     }
-    std::size_t start = tail.find_first_not_of(" \t");
-    return start == std::string::npos ? std::string() : tail.substr(start);
+    return tail;
 }
 
 }  // namespace sk

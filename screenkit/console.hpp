@@ -110,8 +110,8 @@ void run_screens(Console& console, Body&& body) {
     body(console);
 }
 
-// The text after the program name: the arguments joined by single blanks, leading blanks
-// and tabs removed.
+// The text after the program name, as DOS hands it over: the arguments joined by single
+// blanks, as they are (a program's own rule reads it, blanks and all).
 std::string command_tail(int argc, const char* const* argv);
 
 }  // namespace sk

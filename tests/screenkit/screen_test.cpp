@@ -120,9 +120,9 @@ TEST(Console, CtrlCAndSignalsInterrupt) {
 
 TEST(Console, CommandTail) {
     const char* argv[] = {"purslog", "  NEW", "-/tmp/x/"};
-    EXPECT_EQ(sk::command_tail(3, argv), "NEW -/tmp/x/");
+    EXPECT_EQ(sk::command_tail(3, argv), "  NEW -/tmp/x/");
     const char* blanks[] = {"purslog", "\t ", ""};
-    EXPECT_EQ(sk::command_tail(3, blanks), "");
+    EXPECT_EQ(sk::command_tail(3, blanks), "\t  ");
     EXPECT_EQ(sk::command_tail(1, argv), "");
 }
 
