@@ -20,12 +20,8 @@
 namespace exporter {
 
 struct Options {
-    Format format = Format::csv;
+    WriteOptions write;  // the format and how it is written
     std::optional<int> year;
-    std::string account_prefix = "expenses";
-    std::string cash_account = "assets:cash";
-    bool declare = false;
-    bool guard_formulas = false;
     bool sort = false;       // by date, stable; file order otherwise
     bool wrap_year = false;  // a month before the one of the record above starts the next year
     bool skip_bad = false;
