@@ -9,11 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dostext/date.hpp"
 #include "exporter/run.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
@@ -42,15 +42,6 @@ int open_input(const std::string& file) {
         return -1;
     }
     return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-}
-
-// The local date, "2026-01-05".
-std::string today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    char text[16] = "";
-    if (::localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d", &local);
-    return text;
 }
 
 // The answer to a command line that asks for no export, to end with; -1 for an export.
@@ -93,7 +84,7 @@ int main(int argc, char** argv) {
 
     ledger::remove_replacements_on_signals();
     exporter::Options options = command.options;
-    options.today = today();
+    if (const dos::Date today = dos::local_today(); today.year > 0) options.today = today;
     std::vector<int> fds;
     if (const int status = open_inputs(options.files, fds); status != 0) return status;
     std::vector<ledger::FileId> inputs;

@@ -8,9 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 
 #include "exporter/formats.hpp"
 #include "exporter/sort.hpp"
+#include "exporter/text.hpp"
+#include "dostext/utf8.hpp"
+#include "ledger/record.hpp"
 
 #ifndef PURSEXPORT_VERSION
 #error "PURSEXPORT_VERSION is set by the build (the project's version)"
@@ -106,10 +110,10 @@ namespace {
 void set_flag(int option, Options& options) {
     switch (option) {
         case kSkipBad: options.skip_bad = true; break;
-        case kDeclare: options.declare = true; break;
+        case kDeclare: options.write.declare = true; break;
         case kSort: options.sort = true; break;
         case kWrapYear: options.wrap_year = true; break;
-        case kGuardFormulas: options.guard_formulas = true; break;
+        case kGuardFormulas: options.write.guard_formulas = true; break;
         default: break;
     }
 }
@@ -117,17 +121,12 @@ void set_flag(int option, Options& options) {
 // An option's value, checked and set in options: nothing when it was, else what is wrong.
 std::optional<std::string> set_value(int option, const std::string& value, Options& options) {
     switch (option) {
-        case kFormat:
-            if (value == "csv") {
-                options.format = Format::csv;
-            } else if (value == "journal") {
-                options.format = Format::journal;
-            } else if (value == "beancount") {
-                options.format = Format::beancount;
-            } else {
-                return "invalid format " + quoted(value) + " (use csv, journal or beancount)";
-            }
+        case kFormat: {
+            const auto format = format_named(value);
+            if (!format) return "invalid format " + quoted(value) + " (use csv, journal or beancount)";
+            options.write.format = *format;
             return std::nullopt;
+        }
         case kYear:
             options.year = ledger::parse_year(value);
             if (!options.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";
@@ -137,7 +136,7 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
             if (!prefix) {
                 return "invalid account prefix " + quoted(value) + " (account names joined by ':', such as expenses)";
             }
-            options.account_prefix = *prefix;
+            options.write.account_prefix = *prefix;
             return std::nullopt;
         }
         case kCashAccount: {
@@ -145,25 +144,11 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
             if (!cash) {
                 return "invalid cash account " + quoted(value) + " (account names joined by ':', such as assets:cash)";
             }
-            options.cash_account = *cash;
+            options.write.cash_account = *cash;
             return std::nullopt;
         }
         default: return std::nullopt;
     }
-}
-
-// What is wrong with the account as a beancount account, if anything; what: what it is.
-std::optional<std::string> beancount_error(const std::string& account, std::string_view what) {
-    if (beancount_account_name(account)) return std::nullopt;
-    return "the " + std::string(what) + " " + quoted(account) +
-           " cannot be a beancount account (it must begin with Assets, Liabilities, Equity, Income or Expenses)";
-}
-
-// What is wrong with the options taken together, if anything.
-std::optional<std::string> options_error(const Options& options) {
-    if (options.format != Format::beancount) return std::nullopt;
-    if (auto error = beancount_error(options.account_prefix, "account prefix")) return error;
-    return beancount_error(options.cash_account, "cash account");
 }
 
 }  // namespace
@@ -219,7 +204,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return usage_error("standard input ('-') given more than once");
     }
     if (!files.empty()) c.options.files = std::move(files);
-    if (auto error = options_error(c.options)) return usage_error(*error);
+    if (auto error = options_error(c.options.write)) return usage_error(*error);
     return c;
 }
 
@@ -345,9 +330,6 @@ bool Spool::copy_to(int fd) {
 
 namespace {
 
-constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
 // One file as Export::add reads it.
 struct FileRun {
     explicit FileRun(std::string name) : name(std::move(name)) {}
@@ -367,17 +349,7 @@ struct FileRun {
 
 struct Export::State {
     State(const Options& o, Spool& s, Say say_line)
-        : options(o), out(s), say_line(std::move(say_line)), writer(write_options(o)) {}
-
-    static WriteOptions write_options(const Options& o) {
-        WriteOptions w;
-        w.format = o.format;
-        w.account_prefix = o.account_prefix;
-        w.cash_account = o.cash_account;
-        w.declare = o.declare;
-        w.guard_formulas = o.guard_formulas;
-        return w;
-    }
+        : options(o), out(s), say_line(std::move(say_line)), writer(make_writer(o.write)) {}
 
     void say(std::string_view where, const std::string& text) {
         say_line(std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n");
@@ -386,30 +358,24 @@ struct Export::State {
     // The record into the output, or into the sorter; false when it cannot be held.
     bool put(const Record& r, const std::string& name) {
         if (failed) return true;  // nothing will be output: only the messages count now
-        const bool ok = options.sort ? sorter.add(r) : (writer.entry(r, out.text()), out.settle());
+        const bool ok = options.sort ? sorter.add(r) : (writer->entry(r, out.text()), out.settle());
         if (!ok) say(name, cannot_hold_text(errno));
         return ok;
     }
 
-    // Whether the record is dated after options.today (when it is given), worked out once
-    // for each run of records of one day.
-    bool after_today(const Record& r) {
-        if (options.today.empty()) return false;
-        if (r.year != checked.year || r.month != checked.month || r.day != checked.day) {
-            checked = {r.year, r.month, r.day};
-            char text[kIsoDateRoom];
-            checked_after_today =
-                std::string_view(text, static_cast<std::size_t>(put_iso_date(text, r) - text)) > options.today;
-        }
-        return checked_after_today;
+    // Whether the record is dated after options.today (when it is given).
+    bool after_today(const Record& r) const {
+        if (!options.today) return false;
+        const dos::Date& t = *options.today;
+        return std::tie(r.year, r.month, r.day) > std::tie(t.year, t.month, t.day);
     }
 
     // The record of the line, parsed again when its month comes before the one of the
     // record above: with --wrap-year in the year after, else in the same one, said either
     // way. Whether the line is still a record; a year after the last one stops the run.
     bool month_went_back(std::string_view line, std::uint64_t number, FileRun& f) {
-        const std::string step = std::string("the months go back from ") + kMonthNames[f.previous_month - 1] + " to " +
-                                 kMonthNames[f.record.month - 1];
+        const std::string step = "the months go back from " + ledger::month_name(f.previous_month) + " to " +
+                                 ledger::month_name(f.record.month);
         if (!options.wrap_year) {
             say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year) +
                                   " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
@@ -463,19 +429,15 @@ struct Export::State {
     const Options& options;
     Spool& out;
     Say say_line;
-    Writer writer;
+    std::unique_ptr<FormatWriter> writer;
     RecordSorter sorter;
     bool failed = false;
     bool stop = false;  // the run cannot go on
-    struct {
-        int year = 0, month = 0, day = 0;  // no record's: months start at 1
-    } checked;                             // the date that after_today() last worked out
-    bool checked_after_today = false;
 };
 
 Export::Export(const Options& options, Spool& out, Say say)
     : state_(std::make_unique<State>(options, out, std::move(say))) {
-    state_->writer.start(out.text());
+    state_->writer->start(out.text());
 }
 
 Export::~Export() = default;
@@ -496,8 +458,8 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
         const bool cut = in.line_length() > line.size();
         if (!cut && ledger::blank_line(line)) continue;
         if (!f.year) {
-            s.say(f.at(1), to_utf8("no year in characters 18-21 of the first header line \"" +
-                                   std::string(in.first_line()) + "\"") +
+            s.say(f.at(1), dos::to_utf8("no year in characters 18-21 of the first header line \"" +
+                                        std::string(in.first_line()) + "\"") +
                                "; give one with --year");
             s.failed = true;
             return false;
@@ -513,14 +475,14 @@ bool Export::add(ledger::LedgerReader& in, const std::string& file) {
         if (s.stop) return false;
         if (!is_record) {
             ++f.bad;
-            s.say(f.at(in.line_number()), "not a transaction: " + to_utf8(f.reason));
+            s.say(f.at(in.line_number()), "not a transaction: " + dos::to_utf8(f.reason));
             continue;
         }
         f.previous_month = f.record.month;
-        if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + to_utf8(f.warning));
+        if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + dos::to_utf8(f.warning));
         if (s.after_today(f.record)) {
             s.say(f.at(in.line_number()),
-                  "warning: dated " + iso_date(f.record) + ", after today (" + options.today + ")");
+                  "warning: dated " + iso_date(f.record) + ", after today (" + iso_date(*options.today) + ")");
         }
         ++f.records;
         if (!s.put(f.record, f.name)) {
@@ -537,7 +499,7 @@ int Export::finish() {
     if (s.options.sort) {
         bool held = true;
         const bool read_back = s.sorter.drain([&](const Record& r) {
-            s.writer.entry(r, s.out.text());
+            s.writer->entry(r, s.out.text());
             held = s.out.settle();
             return held;
         });
@@ -546,7 +508,7 @@ int Export::finish() {
             return 1;
         }
     }
-    s.writer.finish(s.out.text());
+    s.writer->finish(s.out.text());
     if (!s.out.settle()) {
         s.say_line(std::string(kProgram) + ": " + cannot_hold_text(errno) + "\n");
         return 1;

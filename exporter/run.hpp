@@ -14,24 +14,21 @@
 #include <string_view>
 #include <vector>
 
+#include "dostext/date.hpp"
 #include "exporter/formats.hpp"
 #include "ledger/ledger_file.hpp"
 
 namespace exporter {
 
 struct Options {
-    Format format = Format::csv;
+    WriteOptions write;  // the format and how it is written
     std::optional<int> year;
-    std::string account_prefix = "expenses";
-    std::string cash_account = "assets:cash";
-    bool declare = false;
-    bool guard_formulas = false;
     bool sort = false;       // by date, stable; file order otherwise
     bool wrap_year = false;  // a month before the one of the record above starts the next year
     bool skip_bad = false;
     std::vector<std::string> files = {"purslog.dat"};  // "-" is standard input
     std::string output;                                // empty or "-": standard output
-    std::string today;                                 // "2026-01-05"; empty: no check for records dated after it
+    std::optional<dos::Date> today;                    // none: no check for records dated after it
 };
 
 struct CommandLine {

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     if (size < 1) return 0;
     const std::string_view input(reinterpret_cast<const char*>(raw), size);
     exporter::Options options;
-    options.format = raw[0] & 1 ? exporter::Format::journal : exporter::Format::csv;
+    options.write.format = raw[0] & 1 ? exporter::Format::journal : exporter::Format::csv;
     options.skip_bad = (raw[0] & 2) != 0;
     if (raw[0] & 4) options.year = 2028;
     const bool build = (raw[0] & 8) != 0;
@@ -151,14 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     if (build) {
         FUZZ_CHECK(outcome.status == 0, "a ledger ending in a record failed: " + fuzz::show(outcome.messages));
         // The record as the writer gives it after another one, and as the only one.
-        exporter::WriteOptions write;
-        write.format = options.format;
-        write.account_prefix = options.account_prefix;
-        exporter::Writer alone(write);
-        const std::string only = alone.entry(want);
-        exporter::Writer after(write);
-        after.entry(want);
-        const std::string last = after.entry(want);
+        const std::unique_ptr<exporter::FormatWriter> alone = exporter::make_writer(options.write);
+        const std::string only = alone->entry(want);
+        const std::unique_ptr<exporter::FormatWriter> after = exporter::make_writer(options.write);
+        after->entry(want);
+        const std::string last = after->entry(want);
         const bool ends = outcome.output.size() >= last.size() &&
                           outcome.output.compare(outcome.output.size() - last.size(), last.size(), last) == 0;
         FUZZ_CHECK(

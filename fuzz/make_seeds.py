@@ -41,7 +41,7 @@ def abbreviations():
 
 
 def answers():
-    today = b"03-05-1992"
+    today = b"\x07\xc8\x03\x05"  # 5 March 1992: the year in two bytes, the month, the day
     seeds = [b"\x00" + today + a for a in [b"", b"3/5", b"03/05", b"3-5", b"3/5/92", b" 3/5 ", b"12/25",
                                            b"3/ 5", b"-6", b"-0", b"-", b"-x", b"-64", b"5", b"13/5",
                                            b"3/012", b"3/00", b"3/", b" -5", b"5-", b"-5/3"]]

@@ -40,6 +40,10 @@ TEST(Cp437, CharactersWithoutACp437FormGiveZero) {
 TEST(Cp437, TextAsUtf8) {
     EXPECT_EQ(dos::to_utf8(std::string_view("A\x01\x9C\xC4\x00\xFF", 6)), "A\u263A\u00A3\u2500 \u00A0");
     EXPECT_EQ(dos::utf8_of(0xDB), "\u2588");
+    EXPECT_EQ(dos::to_utf8("Office 12"), "Office 12");
+    EXPECT_EQ(dos::to_utf8("Caf\x82"), "Caf\u00e9");
+    EXPECT_EQ(dos::to_utf8("\x01\x7f"), "\u263a\u2302");
+    EXPECT_EQ(dos::to_utf8("\xe1\xfd\xff"), "\u00df\u00b2\u00a0");
     std::string out = "x";
     dos::append_utf8(out, "\xE6");
     EXPECT_EQ(out, "x\u00B5");

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "exporter/beancount.hpp"
+#include "exporter/journal.hpp"
+#include "exporter/text.hpp"
+
 #include "case_names.hpp"
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -15,13 +21,13 @@ Record record(int month, int day, std::string amount, std::string person, std::s
     return Record{2024, month, day, std::move(amount), std::move(person), std::move(item), std::move(category)};
 }
 
-TEST(Utf8, ShowsEachByteAsItsGlyph) {
-    EXPECT_EQ(exporter::to_utf8("Office 12"), "Office 12");
-    EXPECT_EQ(exporter::to_utf8("Caf\x82"), "Caf\u00e9");
-    EXPECT_EQ(exporter::to_utf8("\x01\x7f"), "\u263a\u2302");
-    EXPECT_EQ(exporter::to_utf8(std::string("a\0b", 3)), "a b");
-    EXPECT_EQ(exporter::to_utf8("\xe1\xfd\xff"), "\u00df\u00b2\u00a0");
-    EXPECT_EQ(exporter::to_utf8("\xdb"), "\u2588");
+std::string write_csv(const std::vector<Record>& records) { return exporter::write_records(records, {}); }
+
+std::string write_journal(const std::vector<Record>& records, std::string prefix) {
+    exporter::WriteOptions o;
+    o.format = exporter::Format::journal;
+    o.account_prefix = std::move(prefix);
+    return exporter::write_records(records, o);
 }
 
 TEST(IsoDate, PadsMonthAndDay) {
@@ -42,7 +48,7 @@ void PrintTo(const CsvCase& c, std::ostream* os) { *os << '"' << c.person << '"'
 class CsvField : public ::testing::TestWithParam<CsvCase> {};
 
 TEST_P(CsvField, IsQuotedWhereNeeded) {
-    const std::string csv = exporter::write_csv({record(3, 5, "12.50", GetParam().person, "x", "y")});
+    const std::string csv = write_csv({record(3, 5, "12.50", GetParam().person, "x", "y")});
     EXPECT_EQ(csv, "date,amount,person,item,category\r\n2024-03-05,12.50," + GetParam().cell + ",x,y\r\n");
 }
 
@@ -65,11 +71,11 @@ TEST(Csv, HasAHeaderRowAndOneRowPerRecordInFileOrder) {
         record(12, 31, "-5.00", "Shop", "refund", "home"),
         record(1, 2, "1234567.89", "Bank", "", ""),
     };
-    EXPECT_EQ(exporter::write_csv(records),
+    EXPECT_EQ(write_csv(records),
               "date,amount,person,item,category\r\n"
               "2024-12-31,-5.00,Shop,refund,home\r\n"
               "2024-01-02,1234567.89,Bank,,\r\n");
-    EXPECT_EQ(exporter::write_csv({}), "date,amount,person,item,category\r\n");
+    EXPECT_EQ(write_csv({}), "date,amount,person,item,category\r\n");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -172,7 +178,7 @@ TEST(Journal, PostsEachRecordAgainstCash) {
         record(1, 1, "0.00", "", "", ""),
     };
     // clang-format off
-    EXPECT_EQ(exporter::write_journal(records, "expenses"),
+    EXPECT_EQ(write_journal(records, "expenses"),
               "2024-03-05 Office Depot | paper\n"
               "    expenses:office                             $12.50\n"
               "    assets:cash                                $-12.50\n"
@@ -185,13 +191,13 @@ TEST(Journal, PostsEachRecordAgainstCash) {
               "    expenses:uncategorised                       $0.00\n"
               "    assets:cash                                  $0.00\n");
     // clang-format on
-    EXPECT_EQ(exporter::write_journal({}, "expenses"), "");
+    EXPECT_EQ(write_journal({}, "expenses"), "");
 }
 
 TEST(Journal, KeepsTwoBlanksBeforeALongAmountOrAccount) {
     const std::string journal =
-        exporter::write_journal({record(3, 5, "12345678901234.00", "B\x81ro", "", "a category:with many:levels")},
-                                "expenses:household:cash book");
+        write_journal({record(3, 5, "12345678901234.00", "B\x81ro", "", "a category:with many:levels")},
+                      "expenses:household:cash book");
     EXPECT_EQ(journal,
               "2024-03-05 B\u00fcro\n"
               "    expenses:household:cash book:a category:with many:levels  $12345678901234.00\n"
@@ -216,12 +222,10 @@ TEST(Writer, DeclaredJournalDeclaresEachAccountBeforeItsFirstEntry) {
     exporter::WriteOptions o = write_options(exporter::Format::journal);
     o.declare = true;
     o.cash_account = "Assets:Wallet";
-    exporter::Writer w(o);
-    std::string out = w.start();
-    for (const Record& r : {record(3, 5, "1.00", "a", "", "office"), record(3, 6, "2.00", "b", "", "office"),
-                            record(3, 7, "3.00", "c", "", "car")})
-        out += w.entry(r);
-    out += w.finish();
+    const std::string out =
+        exporter::write_records({record(3, 5, "1.00", "a", "", "office"), record(3, 6, "2.00", "b", "", "office"),
+                                 record(3, 7, "3.00", "c", "", "car")},
+                                o);
     // clang-format off
     EXPECT_EQ(out,
               "commodity $\n"
@@ -244,12 +248,10 @@ TEST(Writer, DeclaredJournalDeclaresEachAccountBeforeItsFirstEntry) {
 }
 
 TEST(Writer, BeancountOpensEachAccountOnItsEarliestDayAtTheEnd) {
-    exporter::Writer w(write_options(exporter::Format::beancount));
-    std::string out = w.start();
-    for (const Record& r : {record(3, 5, "1.00", "Caf\x82", "tea", "food"), record(1, 2, "-2.00", "", "", ""),
-                            record(2, 1, "3.00", "x", "", "food  ")})
-        out += w.entry(r);
-    out += w.finish();
+    const std::string out =
+        exporter::write_records({record(3, 5, "1.00", "Caf\x82", "tea", "food"), record(1, 2, "-2.00", "", "", ""),
+                                 record(2, 1, "3.00", "x", "", "food  ")},
+                                write_options(exporter::Format::beancount));
     // clang-format off
     EXPECT_EQ(out,
               "option \"operating_currency\" \"USD\"\n"
@@ -284,13 +286,13 @@ TEST(Writer, BeancountAccountsComeFromTheCategoryTextAlone) {
     for (const bool backwards : {false, true}) {
         exporter::WriteOptions o = write_options(exporter::Format::beancount);
         o.account_prefix = "assets";
-        exporter::Writer w(o);
+        const std::unique_ptr<exporter::FormatWriter> w = exporter::make_writer(o);
         for (std::size_t n = 0; n < categories.size(); ++n) {
             const std::size_t i = backwards ? categories.size() - 1 - n : n;
-            const std::string entry = w.entry(record(3, static_cast<int>(i + 1), "1.00", "", "", categories[i]));
+            const std::string entry = w->entry(record(3, static_cast<int>(i + 1), "1.00", "", "", categories[i]));
             EXPECT_NE(entry.find("  " + accounts[i] + "  "), std::string::npos) << categories[i] << "\n" << entry;
         }
-        const std::string opens = w.finish();
+        const std::string opens = w->finish();
         EXPECT_NE(opens.find("2024-03-01 open Assets:Misc USD\n"), std::string::npos) << opens;
         EXPECT_EQ(opens.find("Misc-2"), std::string::npos) << opens;
         EXPECT_NE(opens.find("2024-03-04 open Assets:Car-Repair USD\n"), std::string::npos) << opens;
@@ -313,13 +315,20 @@ TEST(Beancount, ComponentsAndAccountNames) {
 }
 
 TEST(Csv, GuardedCellsAreTheTextOnesThatStartAFormula) {
-    for (const char* cell : {"=1+2", "+x", "-x", "@SUM(A1)", "\tx", "\rx"})
-        EXPECT_EQ(exporter::guarded_cell(cell), "'" + std::string(cell)) << cell;
-    for (const char* cell : {"", "a=b", " =x", "'x"}) EXPECT_EQ(exporter::guarded_cell(cell), cell) << cell;
     exporter::WriteOptions o;
     o.guard_formulas = true;
-    exporter::Writer w(o);
-    EXPECT_EQ(w.entry(record(3, 5, "-1.00", "=a,b", "-", "@")), "2024-03-05,-1.00,\"'=a,b\",'-,'@\r\n");
+    const std::unique_ptr<exporter::FormatWriter> w = exporter::make_writer(o);
+    // A guarded cell is still quoted as it needs, the quote inside; the amount is no text cell.
+    EXPECT_EQ(w->entry(record(3, 5, "-1.00", "=a,b", "-", "@")), "2024-03-05,-1.00,\"'=a,b\",'-,'@\r\n");
+    // clang-format off
+    const std::pair<std::string, std::string> cells[] = {
+        {"=1+2", "'=1+2"}, {"+x", "'+x"}, {"-x", "'-x"}, {"@SUM(A1)", "'@SUM(A1)"}, {"=Caf\x82", "'=Caf\u00e9"},
+        {"", ""}, {"a=b", "a=b"}, {" =x", " =x"}, {"'x", "'x"}, {"\x01=", "\u263a="},
+        // A tab or a CR of the ledger is its glyph, which starts no formula.
+        {"\tx", "\u25cbx"}, {"\rx", "\u266ax"}};
+    // clang-format on
+    for (const auto& [text, cell] : cells)
+        EXPECT_EQ(w->entry(record(3, 5, "1.00", "", "", text)), "2024-03-05,1.00,,," + cell + "\r\n") << text;
 }
 
 }  // namespace

@@ -37,9 +37,9 @@ TEST_P(Arguments, GiveTheOptions) {
     const ArgsCase& c = GetParam();
     const CommandLine got = exporter::parse_command_line(c.args);
     EXPECT_EQ(got.action, c.action) << got.error;
-    EXPECT_EQ(got.options.format, c.format);
+    EXPECT_EQ(got.options.write.format, c.format);
     EXPECT_EQ(got.options.year.value_or(0), c.year);
-    EXPECT_EQ(got.options.account_prefix, c.prefix);
+    EXPECT_EQ(got.options.write.account_prefix, c.prefix);
     EXPECT_EQ(got.options.skip_bad, c.skip_bad);
     EXPECT_EQ(got.options.files, std::vector<std::string>{c.file});
 }
@@ -80,16 +80,17 @@ TEST(Arguments, NewOptionsAndShortForms) {
                                                           "--format=beancount", "--account-prefix=Expenses:Cash book"});
     ASSERT_EQ(got.action, Action::run) << got.error;
     EXPECT_EQ(got.options.output, "out.journal");
-    EXPECT_EQ(got.options.cash_account, "Assets:Wallet");
-    EXPECT_EQ(got.options.account_prefix, "Expenses:Cash book");
-    EXPECT_EQ(got.options.format, Format::beancount);
-    EXPECT_TRUE(got.options.declare && got.options.sort && got.options.wrap_year && got.options.guard_formulas);
+    EXPECT_EQ(got.options.write.cash_account, "Assets:Wallet");
+    EXPECT_EQ(got.options.write.account_prefix, "Expenses:Cash book");
+    EXPECT_EQ(got.options.write.format, Format::beancount);
+    EXPECT_TRUE(got.options.write.declare && got.options.sort && got.options.wrap_year &&
+                got.options.write.guard_formulas);
 
     const CommandLine defaults = exporter::parse_command_line({});
     EXPECT_EQ(defaults.options.output, "");
-    EXPECT_EQ(defaults.options.cash_account, "assets:cash");
-    EXPECT_FALSE(defaults.options.declare || defaults.options.sort || defaults.options.wrap_year ||
-                 defaults.options.guard_formulas);
+    EXPECT_EQ(defaults.options.write.cash_account, "assets:cash");
+    EXPECT_FALSE(defaults.options.write.declare || defaults.options.sort || defaults.options.wrap_year ||
+                 defaults.options.write.guard_formulas);
 
     EXPECT_EQ(exporter::parse_command_line({"-h"}).action, Action::help);
     EXPECT_EQ(exporter::parse_command_line({"-V", "--bogus"}).action, Action::version);
@@ -176,7 +177,7 @@ const std::string kBadDay = " Apr  31           1.00   x                        
 exporter::Options options(bool skip_bad, Format format = Format::csv, std::string file = "purslog.dat") {
     exporter::Options o;
     o.skip_bad = skip_bad;
-    o.format = format;
+    o.write.format = format;
     o.files = {std::move(file)};
     return o;
 }

@@ -1,0 +1,59 @@
+#include "exporter/text.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "dostext/utf8.hpp"
+
+namespace exporter {
+
+namespace {
+
+char* put_two_digits(char* p, int n) {
+    *p++ = static_cast<char>('0' + n / 10);
+    *p++ = static_cast<char>('0' + n % 10);
+    return p;
+}
+
+}  // namespace
+
+const Glyphs& glyphs() {
+    static const Glyphs table = [] {
+        Glyphs t{};
+        for (int b = 0; b < 256; ++b) {
+            const std::string_view utf8 = dos::utf8_of(static_cast<std::uint8_t>(b));
+            std::copy(utf8.begin(), utf8.end(), t.bytes[b]);
+            t.length[b] = static_cast<std::uint8_t>(utf8.size());
+            t.own[b] = utf8.size() == 1 && utf8[0] == static_cast<char>(b);
+        }
+        return t;
+    }();
+    return table;
+}
+
+char* put_iso_date(char* p, const dos::Date& d) {
+    if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99) {
+        const int n = std::snprintf(p, kIsoDateRoom, "%04d-%02d-%02d", d.year, d.month, d.day);
+        return p + n;
+    }
+    p = put_two_digits(p, d.year / 100);
+    p = put_two_digits(p, d.year % 100);
+    *p++ = '-';
+    p = put_two_digits(p, d.month);
+    *p++ = '-';
+    return put_two_digits(p, d.day);
+}
+
+std::string iso_date(const dos::Date& d) {
+    char text[kIsoDateRoom];
+    return std::string(text, put_iso_date(text, d));
+}
+
+std::size_t code_points(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+}  // namespace exporter
