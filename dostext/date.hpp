@@ -11,7 +11,7 @@ struct Date {
     bool operator==(const Date&) const = default;
 };
 
-// Today in local time.
+// Today in local time; all 0 when the clock cannot say.
 Date local_today();
 
 }  // namespace dos

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,13 @@ int open_input(const std::string& file) {
         return -1;
     }
     return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+}
+
+// The local date; none when the clock cannot say.
+std::optional<dos::Date> today() {
+    const dos::Date date = dos::local_today();
+    if (date.year == 0) return std::nullopt;
+    return date;
 }
 
 // The answer to a command line that asks for no export, to end with; -1 for an export.
@@ -84,7 +92,7 @@ int main(int argc, char** argv) {
 
     ledger::remove_replacements_on_signals();
     exporter::Options options = command.options;
-    if (const dos::Date today = dos::local_today(); today.year > 0) options.today = today;
+    options.today = today();
     std::vector<int> fds;
     if (const int status = open_inputs(options.files, fds); status != 0) return status;
     std::vector<ledger::FileId> inputs;
