@@ -46,19 +46,10 @@ void title_screen(sk::Console& console) {
     sk::draw(console, {kCredit, 5, sk::centre(kCredit, kCentreWidth), kCreditLine});
 }
 
-// The next key typed, extended keys included: a paste is no key to the catalogue.
-int next_key(sk::Console& console) {
-    sk::KeyEvent event;
-    do {
-        event = console.read_key();
-    } while (event.pasted || event.code == 0);
-    return event.code;
-}
-
 // The key at the end as a character, the first of the two halves a PC gives an extended
 // key: 0 for one, whose scan code (the second half) the catalogue never asks for.
 int next_character(sk::Console& console) {
-    const int code = next_key(console);
+    const int code = sk::typed_key(console);
     return code > 0 ? code : 0;
 }
 
@@ -92,7 +83,7 @@ int show_pages(sk::Console& console, std::span<const std::string> lines) {
         sk::draw(console, {kPanelBlank, kPagePanelEndRow, kTextColumn, kPanel});
         sk::draw(console, kAnyKey);
         console.cursor_off();
-        next_key(console);
+        sk::typed_key(console);
         console.cursor_on();
     }
 }

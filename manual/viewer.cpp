@@ -71,15 +71,6 @@ constexpr sk::key::Choice<Choice> kChoiceKeys[] = {
 // Every extended key leads to the menu too; any other key ends the program.
 Choice choice_of(int code) { return code < 0 ? Choice::menu : sk::key::answer_to(code, kChoiceKeys, Choice::quit); }
 
-// The next key typed, extended keys included: a paste is no key to the guide.
-int next_key(sk::Console& console) {
-    sk::KeyEvent event;
-    do {
-        event = console.read_key();
-    } while (event.pasted || event.code == 0);
-    return event.code;
-}
-
 class Viewer {
 public:
     explicit Viewer(sk::Console& console) : console_(console) {}
@@ -118,7 +109,7 @@ int Viewer::menu() {
     write(kMenuQuit);
     console_.cursor_off();
 
-    const int code = next_key(console_);
+    const int code = sk::typed_key(console_);
     console_.cursor_on();
     echo(code, kChoose.row, kChoose.column);
     return code;
@@ -178,7 +169,7 @@ int Viewer::page_section(int section) {
         write({blank_panel, row + 1, kPanelColumn, kPanel});
         write(kAnyKey);
         console_.cursor_off();
-        next_key(console_);
+        sk::typed_key(console_);
         console_.cursor_on();
     }
 }
@@ -188,7 +179,7 @@ int Viewer::page_section(int section) {
 After Viewer::browse(int section) {
     for (;;) {
         const int p = page_section(section);
-        const int code = next_key(console_);
+        const int code = sk::typed_key(console_);
         console_.cursor_on();
         echo(code, p + 1, kChoiceEchoColumn);
         const Choice choice = choice_of(code);

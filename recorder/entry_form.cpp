@@ -198,10 +198,7 @@ int Form::dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts
     for (const sk::Text& text : first) draw(text);
     for (const sk::Text& text : second) draw(text);
     console_.cursor_off();
-    for (;;) {  // a paste answers no dialog
-        const sk::KeyEvent event = console_.read_key();
-        if (!event.pasted && event.code != 0) return event.code;
-    }
+    return sk::typed_key(console_);  // a paste answers no dialog
 }
 
 void Form::clear_dialog() {

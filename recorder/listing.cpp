@@ -48,10 +48,7 @@ void draw_header(sk::Console& console, const std::string& year) {
 void wait_at_prompt(sk::Console& console) {
     sk::draw(console, kPrompt);
     console.cursor_off();
-    sk::KeyEvent event;
-    do {
-        event = console.read_key();
-    } while (event.pasted || event.code == 0);  // a paste is no key
+    sk::typed_key(console);
 }
 
 class Pages {

@@ -20,4 +20,11 @@ std::string command_tail(int argc, const char* const* argv) {
     return tail;
 }
 
+int typed_key(Console& console) {
+    for (;;) {
+        const KeyEvent event = console.read_key();
+        if (!event.pasted && event.code != 0) return event.code;
+    }
+}
+
 }  // namespace sk

@@ -110,6 +110,10 @@ void run_screens(Console& console, Body&& body) {
     body(console);
 }
 
+// The next key typed, extended keys included, waiting as long as it takes: pasted text is
+// no key (only an answer being typed takes a paste).
+int typed_key(Console& console);
+
 // The text after the program name, as DOS hands it over: the arguments joined by single
 // blanks, as they are (a program's own rule reads it, blanks and all).
 std::string command_tail(int argc, const char* const* argv);
