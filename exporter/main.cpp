@@ -16,6 +16,7 @@
 
 #include "dostext/date.hpp"
 #include "exporter/run.hpp"
+#include "ledger/dated_records.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
 
@@ -32,18 +33,6 @@ int say(const std::string& what, const std::string& why) {
 }
 
 int fail(const std::string& what) { return say(what, std::strerror(errno)); }
-
-// The file opened for reading, or standard input for "-"; -1 with errno set. A pipe is
-// read as it comes; a device or a socket is refused rather than read forever.
-int open_input(const std::string& file) {
-    if (file == "-") return 0;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        errno = 0;
-        return -1;
-    }
-    return ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-}
 
 // The local date; none when the clock cannot say.
 std::optional<dos::Date> today() {
@@ -70,7 +59,7 @@ int answer(const exporter::CommandLine& command) {
 // 0, or the status to end with when one cannot be opened (said so).
 int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
     for (const std::string& file : files) {
-        const int fd = open_input(file);
+        const int fd = ledger::open_input(file);
         if (fd < 0) {
             if (errno == 0) {
                 write_all(2, "pursexport: " + file + ": is not a regular file\n");
@@ -92,7 +81,7 @@ int main(int argc, char** argv) {
 
     ledger::remove_replacements_on_signals();
     exporter::Options options = command.options;
-    options.today = today();
+    options.read.today = today();
     std::vector<int> fds;
     if (const int status = open_inputs(options.files, fds); status != 0) return status;
     std::vector<ledger::FileId> inputs;

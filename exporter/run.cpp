@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 
 #include "exporter/formats.hpp"
 #include "exporter/sort.hpp"
@@ -37,6 +36,8 @@ enum : int {
     kSort,
     kGuardFormulas,
     kSkipBad,
+    kBegin,
+    kEnd,
 };
 
 // clang-format off
@@ -54,6 +55,8 @@ const ::option kLongOptions[] = {
     {"sort", no_argument, nullptr, kSort},
     {"guard-formulas", no_argument, nullptr, kGuardFormulas},
     {"skip-bad", no_argument, nullptr, kSkipBad},
+    {"begin", required_argument, nullptr, kBegin},
+    {"end", required_argument, nullptr, kEnd},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -98,10 +101,6 @@ std::string getopt_error(int result, int optopt_value, std::string_view arg) {
     return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
 }
 
-std::string lines_count(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 }  // namespace
 
 namespace {
@@ -109,10 +108,10 @@ namespace {
 // An option without a value, set in options.
 void set_flag(int option, Options& options) {
     switch (option) {
-        case kSkipBad: options.skip_bad = true; break;
+        case kSkipBad: options.read.skip_bad = true; break;
         case kDeclare: options.write.declare = true; break;
         case kSort: options.sort = true; break;
-        case kWrapYear: options.wrap_year = true; break;
+        case kWrapYear: options.read.wrap_year = true; break;
         case kGuardFormulas: options.write.guard_formulas = true; break;
         default: break;
     }
@@ -127,9 +126,16 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
             options.write.format = *format;
             return std::nullopt;
         }
+        case kBegin:
+        case kEnd: {
+            const auto date = ledger::parse_iso_date(value);
+            if (!date) return ledger::date_error(value);
+            (option == kBegin ? options.read.period.begin : options.read.period.end) = date;
+            return std::nullopt;
+        }
         case kYear:
-            options.year = ledger::parse_year(value);
-            if (!options.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";
+            options.read.year = ledger::parse_year(value);
+            if (!options.read.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";
             return std::nullopt;
         case kAccountPrefix: {
             const auto prefix = valid_account_prefix(value);
@@ -179,6 +185,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             case 'h': c.action = CommandLine::Action::help; return c;
             case 'V': c.action = CommandLine::Action::version; return c;
             case kFormat:
+            case kBegin:
+            case kEnd:
             case kYear:
             case kAccountPrefix:
             case kCashAccount:
@@ -204,6 +212,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         return usage_error("standard input ('-') given more than once");
     }
     if (!files.empty()) c.options.files = std::move(files);
+    if (auto error = ledger::period_error(c.options.read.period)) return usage_error(*error);
     if (auto error = options_error(c.options.write)) return usage_error(*error);
     return c;
 }
@@ -219,6 +228,8 @@ std::string help_text() {
            "  -o, --output=FILE       write FILE, replaced only when the export succeeded;\n"
            "                            standard output by default\n"
            "      --format=FORMAT     csv (the default), journal or beancount\n"
+           "      --begin=DATE        only the transactions on or after DATE (YYYY-MM-DD)\n"
+           "      --end=DATE          only the transactions before DATE (YYYY-MM-DD)\n"
            "      --year=YYYY         the year of the transactions; by default the one in\n"
            "                            characters 18-21 of each file's first line\n"
            "      --wrap-year         a month that comes before the month of the record\n"
@@ -267,8 +278,6 @@ std::string version_text() {
            "There is NO WARRANTY, to the extent permitted by law.\n";
     // clang-format on
 }
-
-std::string display_name(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
 Spool::~Spool() {
     if (own_file_ && file_ >= 0) ::close(file_);
@@ -328,111 +337,26 @@ bool Spool::copy_to(int fd) {
     return ledger::write_all(fd, text_);
 }
 
-namespace {
-
-// One file as Export::add reads it.
-struct FileRun {
-    explicit FileRun(std::string name) : name(std::move(name)) {}
-
-    // The file's name and a line's number, as messages show them.
-    std::string at(std::uint64_t line) const { return name + ":" + std::to_string(line); }
-
-    std::string name;
-    std::optional<int> year;  // of the records; none when neither the options nor the header give one
-    ledger::Record record;
-    std::string reason, warning;
-    std::size_t bad = 0, records = 0, body_lines = 0;
-    int previous_month = 0;  // of the record above; no record's at first
-};
-
-}  // namespace
-
 struct Export::State {
     State(const Options& o, Spool& s, Say say_line)
-        : options(o), out(s), say_line(std::move(say_line)), writer(make_writer(o.write)) {}
-
-    void say(std::string_view where, const std::string& text) {
-        say_line(std::string(kProgram) + ": " + std::string(where) + ": " + text + "\n");
-    }
+        : options(o),
+          out(s),
+          records(o.read, ledger::Voice{kProgram, "exported"}, std::move(say_line)),
+          writer(make_writer(o.write)) {}
 
     // The record into the output, or into the sorter; false when it cannot be held.
     bool put(const Record& r, const std::string& name) {
-        if (failed) return true;  // nothing will be output: only the messages count now
+        if (records.failed()) return true;  // nothing will be output: only the messages count now
         const bool ok = options.sort ? sorter.add(r) : (writer->entry(r, out.text()), out.settle());
-        if (!ok) say(name, cannot_hold_text(errno));
+        if (!ok) records.say(name, cannot_hold_text(errno));
         return ok;
-    }
-
-    // Whether the record is dated after options.today (when it is given).
-    bool after_today(const Record& r) const {
-        if (!options.today) return false;
-        const dos::Date& t = *options.today;
-        return std::tie(r.year, r.month, r.day) > std::tie(t.year, t.month, t.day);
-    }
-
-    // The record of the line, parsed again when its month comes before the one of the
-    // record above: with --wrap-year in the year after, else in the same one, said either
-    // way. Whether the line is still a record; a year after the last one stops the run.
-    bool month_went_back(std::string_view line, std::uint64_t number, FileRun& f) {
-        const std::string step = "the months go back from " + ledger::month_name(f.previous_month) + " to " +
-                                 ledger::month_name(f.record.month);
-        if (!options.wrap_year) {
-            say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year) +
-                                  " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
-            return true;
-        }
-        if (*f.year >= ledger::kLastYear) {
-            say(f.at(number), step + "; --wrap-year would date this and later records after " +
-                                  std::to_string(ledger::kLastYear) + ", the last year a date can have");
-            failed = true;
-            stop = true;
-            return false;
-        }
-        ++*f.year;
-        const bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
-        say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year));
-        return is_record;
-    }
-
-    // What is said once the file is read; false when the run cannot go on.
-    bool file_end(ledger::LedgerReader& in, const FileRun& f) {
-        if (in.read_error() != 0) {
-            say(f.name, std::strerror(in.read_error()));
-            failed = true;
-            return false;
-        }
-        if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
-            say(f.at(hidden), "warning: the lines from here on follow an end mark (Ctrl-Z) and are not exported");
-        }
-        if (f.bad > 0 && !options.skip_bad) {
-            say(f.name, lines_count(f.bad, "line is not a transaction", "lines are not transactions") +
-                            "; nothing exported (--skip-bad leaves them out)");
-            failed = true;
-            return true;
-        }
-        if (f.bad > 0) say(f.name, lines_count(f.bad, "line", "lines") + " left out");
-        if (f.records == 0 && in.has_data()) no_transactions(in, f);
-        return true;
-    }
-
-    // Why a file with data has no transactions.
-    void no_transactions(ledger::LedgerReader& in, const FileRun& f) {
-        const int header = in.header_lines();
-        if (header < ledger::kHeaderLines) {
-            say(f.name, "no transactions: " + lines_count(static_cast<std::size_t>(header), "line", "lines") +
-                            ", where a ledger has six header lines before its records");
-        } else if (f.body_lines > 0) {
-            say(f.name, "no transactions after the six header lines");
-        }
     }
 
     const Options& options;
     Spool& out;
-    Say say_line;
+    ledger::DatedRecords records;
     std::unique_ptr<FormatWriter> writer;
     RecordSorter sorter;
-    bool failed = false;
-    bool stop = false;  // the run cannot go on
 };
 
 Export::Export(const Options& options, Spool& out, Say say)
@@ -443,59 +367,18 @@ Export::Export(const Options& options, Spool& out, Say say)
 Export::~Export() = default;
 
 void Export::cannot_open(const std::string& file, const std::string& reason) {
-    state_->say(display_name(file), reason);
-    state_->failed = true;
+    state_->records.cannot_open(file, reason);
 }
 
 bool Export::add(ledger::LedgerReader& in, const std::string& file) {
     State& s = *state_;
-    const Options& options = s.options;
-    FileRun f(display_name(file));
-    f.year = options.year ? options.year : ledger::header_year(in.first_line());
-    std::string_view line;
-    while (in.next(line)) {
-        ++f.body_lines;
-        const bool cut = in.line_length() > line.size();
-        if (!cut && ledger::blank_line(line)) continue;
-        if (!f.year) {
-            s.say(f.at(1), dos::to_utf8("no year in characters 18-21 of the first header line \"" +
-                                        std::string(in.first_line()) + "\"") +
-                               "; give one with --year");
-            s.failed = true;
-            return false;
-        }
-        if (cut) {
-            ++f.bad;
-            s.say(f.at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
-                                              " characters, longer than any record line");
-            continue;
-        }
-        bool is_record = ledger::parse_record(line, *f.year, f.record, f.reason, f.warning);
-        if (is_record && f.previous_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
-        if (s.stop) return false;
-        if (!is_record) {
-            ++f.bad;
-            s.say(f.at(in.line_number()), "not a transaction: " + dos::to_utf8(f.reason));
-            continue;
-        }
-        f.previous_month = f.record.month;
-        if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + dos::to_utf8(f.warning));
-        if (s.after_today(f.record)) {
-            s.say(f.at(in.line_number()),
-                  "warning: dated " + iso_date(f.record) + ", after today (" + iso_date(*options.today) + ")");
-        }
-        ++f.records;
-        if (!s.put(f.record, f.name)) {
-            s.failed = true;
-            return false;
-        }
-    }
-    return s.file_end(in, f);
+    const std::string name = display_name(file);
+    return s.records.add(in, file, [&](const Record& r, std::uint64_t) { return s.put(r, name); });
 }
 
 int Export::finish() {
     State& s = *state_;
-    if (s.failed) return 1;
+    if (s.records.failed()) return 1;
     if (s.options.sort) {
         bool held = true;
         const bool read_back = s.sorter.drain([&](const Record& r) {
@@ -504,13 +387,13 @@ int Export::finish() {
             return held;
         });
         if (!read_back || !held) {
-            s.say_line(std::string(kProgram) + ": " + cannot_hold_text(errno) + "\n");
+            s.records.say(cannot_hold_text(errno));
             return 1;
         }
     }
     s.writer->finish(s.out.text());
     if (!s.out.settle()) {
-        s.say_line(std::string(kProgram) + ": " + cannot_hold_text(errno) + "\n");
+        s.records.say(cannot_hold_text(errno));
         return 1;
     }
     return 0;

@@ -14,21 +14,18 @@
 #include <string_view>
 #include <vector>
 
-#include "dostext/date.hpp"
 #include "exporter/formats.hpp"
+#include "ledger/dated_records.hpp"
 #include "ledger/ledger_file.hpp"
 
 namespace exporter {
 
 struct Options {
-    WriteOptions write;  // the format and how it is written
-    std::optional<int> year;
-    bool sort = false;       // by date, stable; file order otherwise
-    bool wrap_year = false;  // a month before the one of the record above starts the next year
-    bool skip_bad = false;
+    WriteOptions write;                                // the format and how it is written
+    ledger::ReadOptions read;                          // how the records are dated, and which are exported
+    bool sort = false;                                 // by date, stable; file order otherwise
     std::vector<std::string> files = {"purslog.dat"};  // "-" is standard input
     std::string output;                                // empty or "-": standard output
-    std::optional<dos::Date> today;                    // none: no check for records dated after it
 };
 
 struct CommandLine {
@@ -43,9 +40,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args);
 
 std::string help_text();
 std::string version_text();
-
-// The file's name as messages show it.
-std::string display_name(const std::string& file);
 
 // The output of a run, held until the run has succeeded: in memory up to a limit, then in a
 // file: an unnamed temporary one, or the one given (the output file's replacement).
@@ -77,11 +71,9 @@ private:
     std::uint64_t spilled_ = 0;
 };
 
-// Messages as they come: one line in UTF-8 with its "\n".
-using Say = std::function<void(const std::string&)>;
-
-// The longest line taken for a record; a longer one is reported as none.
-constexpr std::size_t kLongestLine = 65536;
+using ledger::display_name;
+using ledger::kLongestLine;
+using ledger::Say;
 
 // One run over the files, one after the other, each with its own header year: add() each
 // ledger, then finish(). Every line that is not a record is reported with its file and

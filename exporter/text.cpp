@@ -44,11 +44,6 @@ char* put_iso_date(char* p, const dos::Date& d) {
     return put_two_digits(p, d.day);
 }
 
-std::string iso_date(const dos::Date& d) {
-    char text[kIsoDateRoom];
-    return std::string(text, put_iso_date(text, d));
-}
-
 std::size_t code_points(std::string_view utf8) {
     std::size_t n = 0;
     for (char c : utf8)

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dostext/date.hpp"
+#include "ledger/dated_records.hpp"
 #include "ledger/record.hpp"
 
 namespace exporter {
@@ -70,9 +71,8 @@ private:
 // "2024-03-05" at p, which has room for kIsoDateRoom bytes; returns its end.
 constexpr std::size_t kIsoDateRoom = 40;  // a date of any year the ints can hold
 char* put_iso_date(char* p, const dos::Date& d);
-std::string iso_date(const dos::Date& d);
 inline char* put_iso_date(char* p, const Record& r) { return put_iso_date(p, dos::Date{r.year, r.month, r.day}); }
-inline std::string iso_date(const Record& r) { return iso_date(dos::Date{r.year, r.month, r.day}); }
+inline std::string iso_date(const Record& r) { return ledger::iso_date(dos::Date{r.year, r.month, r.day}); }
 
 // A text field's byte as the formats read it: NUL (shown as a blank) and 255 (a no-break
 // space, which hledger reads as a blank) are blanks.

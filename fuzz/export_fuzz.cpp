@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     const std::string_view input(reinterpret_cast<const char*>(raw), size);
     exporter::Options options;
     options.write.format = raw[0] & 1 ? exporter::Format::journal : exporter::Format::csv;
-    options.skip_bad = (raw[0] & 2) != 0;
-    if (raw[0] & 4) options.year = 2028;
+    options.read.skip_bad = (raw[0] & 2) != 0;
+    if (raw[0] & 4) options.read.year = 2028;
     const bool build = (raw[0] & 8) != 0;
 
     std::string data;
@@ -95,8 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         data = std::string(input.substr(1));
     } else {
         if (size < 10) return 0;
-        options.skip_bad = true;
-        want.year = options.year.value_or(2024);
+        options.read.skip_bad = true;
+        want.year = options.read.year.value_or(2024);
         want.month = raw[1] % 12 + 1;
         want.day = raw[2] % ledger::days_in_month(want.month, want.year) + 1;
         std::size_t pos = 10;

@@ -38,9 +38,9 @@ TEST_P(Arguments, GiveTheOptions) {
     const CommandLine got = exporter::parse_command_line(c.args);
     EXPECT_EQ(got.action, c.action) << got.error;
     EXPECT_EQ(got.options.write.format, c.format);
-    EXPECT_EQ(got.options.year.value_or(0), c.year);
+    EXPECT_EQ(got.options.read.year.value_or(0), c.year);
     EXPECT_EQ(got.options.write.account_prefix, c.prefix);
-    EXPECT_EQ(got.options.skip_bad, c.skip_bad);
+    EXPECT_EQ(got.options.read.skip_bad, c.skip_bad);
     EXPECT_EQ(got.options.files, std::vector<std::string>{c.file});
 }
 
@@ -83,13 +83,13 @@ TEST(Arguments, NewOptionsAndShortForms) {
     EXPECT_EQ(got.options.write.cash_account, "Assets:Wallet");
     EXPECT_EQ(got.options.write.account_prefix, "Expenses:Cash book");
     EXPECT_EQ(got.options.write.format, Format::beancount);
-    EXPECT_TRUE(got.options.write.declare && got.options.sort && got.options.wrap_year &&
+    EXPECT_TRUE(got.options.write.declare && got.options.sort && got.options.read.wrap_year &&
                 got.options.write.guard_formulas);
 
     const CommandLine defaults = exporter::parse_command_line({});
     EXPECT_EQ(defaults.options.output, "");
     EXPECT_EQ(defaults.options.write.cash_account, "assets:cash");
-    EXPECT_FALSE(defaults.options.write.declare || defaults.options.sort || defaults.options.wrap_year ||
+    EXPECT_FALSE(defaults.options.write.declare || defaults.options.sort || defaults.options.read.wrap_year ||
                  defaults.options.write.guard_formulas);
 
     EXPECT_EQ(exporter::parse_command_line({"-h"}).action, Action::help);
@@ -176,7 +176,7 @@ const std::string kBadDay = " Apr  31           1.00   x                        
 
 exporter::Options options(bool skip_bad, Format format = Format::csv, std::string file = "purslog.dat") {
     exporter::Options o;
-    o.skip_bad = skip_bad;
+    o.read.skip_bad = skip_bad;
     o.write.format = format;
     o.files = {std::move(file)};
     return o;
@@ -235,7 +235,7 @@ TEST(Run, NoYearFailsEvenWithSkipBad) {
               "\"Cash expenses\"; give one with --year\n");
 
     exporter::Options with_year = options(false);
-    with_year.year = 2023;
+    with_year.read.year = 2023;
     EXPECT_EQ(run_export(data, with_year).output,
               "date,amount,person,item,category\r\n2023-03-05,12.50,Office Depot,paper,office\r\n");
 }
@@ -278,7 +278,7 @@ TEST(Run, NeedsAYearOnlyForRecords) {
     // The year given wins over the header's, and decides the leap day.
     const std::string leap = " Feb  29           1.00   a                          b              c              \r\n";
     exporter::Options given = options(false);
-    given.year = 2028;
+    given.read.year = 2028;
     EXPECT_EQ(run_export("Cash expenses of 2023\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + leap, given).output,
               "date,amount,person,item,category\r\n2028-02-29,1.00,a,b,c\r\n");
     EXPECT_EQ(run_export("Cash expenses of 2023\r\n2\r\n3\r\n4\r\n5\r\n6\r\n" + leap, options(false)).status, 1);
@@ -339,3 +339,35 @@ TEST(Run, ALineLongerThanAnyRecordIsNoTransaction) {
 }
 
 }  // namespace
+
+TEST(Run, BeginAndEndChooseTheTransactionsAndKeepTheWarnings) {
+    // Begin is the first day taken, end the first day after: as hledger reads them.
+    const std::string data = kHeader + kGood1 + kGood2 + kBadDay;
+    const auto run = [&](std::vector<std::string> args) {
+        CommandLine c = exporter::parse_command_line(args);
+        EXPECT_EQ(c.action, Action::run) << c.error;
+        c.options.read.skip_bad = true;
+        return run_export(data, c.options);
+    };
+    EXPECT_EQ(run({"--begin", "2024-03-06"}).output,
+              "date,amount,person,item,category\r\n2024-04-01,1.00,Caf\u00e9,lunch,food\r\n");
+    EXPECT_EQ(run({"--end=2024-04-01"}).output,
+              "date,amount,person,item,category\r\n2024-03-05,12.50,Office Depot,paper,office\r\n");
+    const exporter::Outcome none = run({"--begin=2024-03-06", "--end=2024-04-01"});
+    EXPECT_EQ(none.output, "date,amount,person,item,category\r\n");
+    // A record outside the period is still read, and what is wrong with the file said.
+    EXPECT_NE(none.messages.find("purslog.dat:8: warning: the amount"), std::string::npos) << none.messages;
+    EXPECT_NE(none.messages.find("purslog.dat:9: not a transaction"), std::string::npos) << none.messages;
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"--begin=2024-02-30"},
+                                                  {"--end", "2024-3-05"},
+                                                  {"--begin=20240305"},
+                                                  {"--begin=2024-04-01", "--end=2024-04-01"}}) {
+        const CommandLine c = exporter::parse_command_line(wrong);
+        EXPECT_EQ(c.action, Action::usage_error) << wrong.back();
+    }
+    EXPECT_EQ(exporter::parse_command_line({"--end=2024-04-01", "--begin=2024-05-01"}).error,
+              "the period is empty: --begin 2024-05-01 is not before --end 2024-04-01");
+    EXPECT_EQ(exporter::parse_command_line({"--begin=2024-13-01"}).error,
+              "invalid date '2024-13-01' (YYYY-MM-DD, such as 2024-03-05)");
+}

@@ -38,7 +38,7 @@ TEST(Streaming, AHugeLedgerNeedsLittleMemory) {
     }
 
     exporter::Options options;
-    options.skip_bad = true;
+    options.read.skip_bad = true;
     std::string messages;
     g_largest_allocation = 0;
     g_tracking = true;
