@@ -1,0 +1,2 @@
+// pursreport: being written.
+int main() { return 0; }
