@@ -13,6 +13,7 @@
 #include "exporter/sort.hpp"
 #include "exporter/text.hpp"
 #include "dostext/utf8.hpp"
+#include "ledger/command_line.hpp"
 #include "ledger/record.hpp"
 
 #ifndef PURSEXPORT_VERSION
@@ -41,7 +42,7 @@ enum : int {
 };
 
 // clang-format off
-constexpr char kShortOptions[] = "-:f:o:hV";  // "-": operands come in order, as value 1
+constexpr char kShortOptions[] = "f:o:hV";
 
 const ::option kLongOptions[] = {
     {"file", required_argument, nullptr, 'f'},
@@ -63,7 +64,7 @@ const ::option kLongOptions[] = {
 };
 // clang-format on
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+using ledger::quoted;
 
 CommandLine usage_error(std::string message) {
     CommandLine c;
@@ -71,39 +72,6 @@ CommandLine usage_error(std::string message) {
     c.error = std::move(message);
     return c;
 }
-
-const ::option* option_of(int value) {
-    for (const ::option* o = kLongOptions; o->name != nullptr; ++o)
-        if (o->val == value) return o;
-    return nullptr;
-}
-
-// getopt_long's complaint about an argument, in its own words, as a text (it prints none:
-// opterr is 0). arg is the argument it stopped at.
-std::string getopt_error(int result, int optopt_value, std::string_view arg) {
-    const bool long_form = arg.substr(0, 2) == "--";
-    const ::option* option = option_of(optopt_value);
-    if (result == ':') {
-        if (long_form && option != nullptr) return "option '--" + std::string(option->name) + "' requires an argument";
-        return "option requires an argument -- " + quoted(std::string(1, static_cast<char>(optopt_value)));
-    }
-    if (optopt_value != 0 && long_form && option != nullptr) {
-        return "option '--" + std::string(option->name) + "' doesn't allow an argument";
-    }
-    if (optopt_value != 0) return "invalid option -- " + quoted(std::string(1, static_cast<char>(optopt_value)));
-    // An unknown or ambiguous long option: getopt_long says which only on standard error.
-    const std::string_view name =
-        arg.substr(2, arg.find('=') == std::string_view::npos ? std::string_view::npos : arg.find('=') - 2);
-    std::string candidates;
-    for (const ::option* o = kLongOptions; o->name != nullptr; ++o)
-        if (std::string_view(o->name).substr(0, name.size()) == name) candidates += " '--" + std::string(o->name) + "'";
-    if (candidates.empty()) return "unrecognized option '--" + std::string(name) + "'";
-    return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
-}
-
-}  // namespace
-
-namespace {
 
 // An option without a value, set in options.
 void set_flag(int option, Options& options) {
@@ -161,52 +129,28 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
 
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
-    std::vector<std::string> storage;
-    storage.reserve(args.size() + 1);
-    storage.emplace_back(kProgram);
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int argc = static_cast<int>(storage.size());
-
     std::vector<std::string> files;
-    optind = 0;  // a full restart of getopt's scan, for each command line
-    opterr = 0;
-    for (;;) {
-        const int before = optind;
-        const int result = ::getopt_long(argc, argv.data(), kShortOptions, kLongOptions, nullptr);
-        if (result == -1) break;
-        const std::string value = optarg != nullptr ? optarg : "";
-        switch (result) {
-            case 1:  // an operand
-            case 'f': files.push_back(value); break;
-            case 'o': c.options.output = value; break;
-            case 'h': c.action = CommandLine::Action::help; return c;
-            case 'V': c.action = CommandLine::Action::version; return c;
-            case kFormat:
-            case kBegin:
-            case kEnd:
-            case kYear:
-            case kAccountPrefix:
-            case kCashAccount:
-                if (auto error = set_value(result, value, c.options)) return usage_error(*error);
-                break;
-            case kSkipBad:
-            case kDeclare:
-            case kSort:
-            case kWrapYear:
-            case kGuardFormulas: set_flag(result, c.options); break;
-            default: {
-                // The argument it stopped at: the one before optind, or, inside a group of
-                // short options ("-xy"), the one at optind.
-                const int at = optind > before ? optind - 1 : optind;
-                const std::string arg = at > 0 && at < argc ? storage[static_cast<std::size_t>(at)] : "";
-                return usage_error(getopt_error(result, optopt, arg));
-            }
-        }
-    }
-    for (int i = optind; i < argc; ++i) files.push_back(storage[static_cast<std::size_t>(i)]);
+    const std::string error =
+        ledger::scan_command_line(kProgram, args, kShortOptions, kLongOptions,
+                                  [&](int option, const std::string& value) -> std::optional<std::string> {
+                                      switch (option) {
+                                          case 1:  // an operand
+                                          case 'f': files.push_back(value); break;
+                                          case 'o': c.options.output = value; break;
+                                          case 'h': c.action = CommandLine::Action::help; return "";
+                                          case 'V': c.action = CommandLine::Action::version; return "";
+                                          case kFormat:
+                                          case kBegin:
+                                          case kEnd:
+                                          case kYear:
+                                          case kAccountPrefix:
+                                          case kCashAccount: return set_value(option, value, c.options);
+                                          default: set_flag(option, c.options); break;
+                                      }
+                                      return std::nullopt;
+                                  });
+    if (!error.empty()) return usage_error(error);
+    if (c.action != CommandLine::Action::run) return c;
 
     if (std::count(files.begin(), files.end(), "-") > 1) {
         return usage_error("standard input ('-') given more than once");
@@ -269,15 +213,7 @@ std::string help_text() {
     // clang-format on
 }
 
-std::string version_text() {
-    // clang-format off
-    return "pursexport (purslog) " PURSEXPORT_VERSION "\n"
-           "Copyright (c) 2026 the purslog developers\n"
-           "License MIT: <https://opensource.org/licenses/MIT>.\n"
-           "This is free software: you are free to change and redistribute it.\n"
-           "There is NO WARRANTY, to the extent permitted by law.\n";
-    // clang-format on
-}
+std::string version_text() { return ledger::version_text(kProgram, PURSEXPORT_VERSION); }
 
 Spool::~Spool() {
     if (own_file_ && file_ >= 0) ::close(file_);
