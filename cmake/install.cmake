@@ -1,5 +1,6 @@
 # Installation and packaging: the four programs, a manual page for each in section 1, the
-# README, licence and changelog, and the Debian package built by CPack (cpack -G DEB).
+# bash completion of the command-line tools, the README, licence and changelog, and the
+# Debian package built by CPack (cpack -G DEB).
 # Included at the end of the top-level CMakeLists.txt, after every program's target is
 # defined; the tests of all this are in tests/install/.
 include(GNUInstallDirs)
@@ -48,6 +49,18 @@ if(purs_missing_programs)
   message(STATUS "Not installed (no target yet): ${purs_missing_programs}")
 endif()
 add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
+
+# The command-line tools' bash completion, one file for both, under each command's name
+# where bash-completion loads it when that command is first completed.
+set(purs_completed_programs pursexport pursreport)
+set(purs_installed_completions "")
+foreach(program IN LISTS purs_completed_programs)
+  if(TARGET ${program})
+    list(APPEND purs_installed_completions ${program})
+    install(FILES ${PROJECT_SOURCE_DIR}/completion/tools.bash
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${program})
+  endif()
+endforeach()
 
 # The licence goes under the name a Debian system looks for, and the changelog gzipped as a
 # native Debian package has it.

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch prefix installs exactly the programs, their gzipped
-# manual pages (the same text as man/*.1), the README, the licence as copyright, the
+# manual pages (the same text as man/*.1), the command-line tools' bash completion under
+# each command's name (completion/tools.bash), the README, the licence as copyright, the
 # gzipped changelog and pursexport's hledger rules for its CSV, and the installed programs
 # start and answer --version.
-# usage: check_install.sh BUILD_DIR --installed=a,b --missing=c BINDIR MANDIR DOCDIR SOURCE_DIR
+# usage: check_install.sh BUILD_DIR --installed=a,b --missing=c --completions=a,b
+#                         BINDIR MANDIR DOCDIR DATADIR SOURCE_DIR
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
 parse_programs "$2" "$3"
-bindir=$4 mandir=$5 docdir=$6 source=$7
+parse_completions "$4"
+bindir=$5 mandir=$6 docdir=$7 datadir=$8 source=$9
+completiondir=$datadir/bash-completion/completions
 make_scratch "$1" purslog-install
 prefix=$scratch/prefix
 
@@ -21,6 +25,9 @@ fi
 expected=()
 for p in "${programs[@]}"; do
     expected+=("$bindir/$p" "$mandir/man1/$p.1.gz")
+done
+for c in "${completions[@]}"; do
+    expected+=("$completiondir/$c")
 done
 expected+=("$docdir/README.md" "$docdir/copyright" "$docdir/changelog.gz" "$docdir/examples/pursexport.csv.rules")
 
@@ -38,6 +45,12 @@ for p in "${programs[@]}"; do
     if [ -f "$page" ]; then
         gzip -dc "$page" | cmp -s - "$source/man/$p.1" ||
             problem "$mandir/man1/$p.1.gz is not man/$p.1 gzipped"
+    fi
+done
+for c in "${completions[@]}"; do
+    if [ -f "$prefix/$completiondir/$c" ]; then
+        cmp -s "$prefix/$completiondir/$c" "$source/completion/tools.bash" ||
+            problem "$completiondir/$c differs from completion/tools.bash"
     fi
 done
 cmp -s "$prefix/$docdir/README.md" "$source/README.md" || problem "$docdir/README.md differs from README.md"
@@ -67,5 +80,5 @@ for p in "${programs[@]}"; do
     fi
 done
 
-[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, README.md, copyright, changelog.gz"
+[ "$fail" -eq 0 ] && echo "installed: ${programs[*]}, their manual pages, the completion of ${completions[*]}, README.md, copyright, changelog.gz"
 exit "$fail"

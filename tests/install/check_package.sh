@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# cpack -G DEB builds purslog_VERSION_ARCH.deb holding the programs in usr/bin and their
-# gzipped manual pages in usr/share/man/man1, with the control fields a Debian user needs,
-# and lintian reports no error and no warning about it.
-# usage: check_package.sh BUILD_DIR --installed=a,b --missing=c VERSION
+# cpack -G DEB builds purslog_VERSION_ARCH.deb holding the programs in usr/bin, their
+# gzipped manual pages in usr/share/man/man1 and the command-line tools' bash completion in
+# usr/share/bash-completion/completions, with the control fields a Debian user needs, and
+# lintian reports no error and no warning about it.
+# usage: check_package.sh BUILD_DIR --installed=a,b --missing=c --completions=a,b VERSION
 set -uo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
@@ -14,7 +15,8 @@ for tool in cpack dpkg-deb; do
     fi
 done
 parse_programs "$2" "$3"
-version=$4
+parse_completions "$4"
+version=$5
 make_scratch "$1" purslog-package
 
 # In a Makefile build tree cpack first makes the "preinstall" target, which builds the whole
@@ -50,6 +52,14 @@ for p in "${programs[@]}"; do
         problem "usr/share/man/man1/$p.1.gz is not in the package"
     elif [ "$mode" != "-rw-r--r--" ]; then
         problem "usr/share/man/man1/$p.1.gz has mode $mode, not -rw-r--r--"
+    fi
+done
+for c in "${completions[@]}"; do
+    mode=$(mode_of "./usr/share/bash-completion/completions/$c")
+    if [ -z "$mode" ]; then
+        problem "usr/share/bash-completion/completions/$c is not in the package"
+    elif [ "$mode" != "-rw-r--r--" ]; then
+        problem "usr/share/bash-completion/completions/$c has mode $mode, not -rw-r--r--"
     fi
 done
 for f in README.md copyright changelog.gz; do

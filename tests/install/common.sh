@@ -19,6 +19,12 @@ parse_programs() {
     fi
 }
 
+# usage: parse_completions --completions=a,b; sets completions, the commands whose bash
+# completion is installed
+parse_completions() {
+    IFS=, read -r -a completions <<<"${1#--completions=}"
+}
+
 # usage: make_scratch BUILD_DIR NAME; sets $scratch
 make_scratch() {
     build=$1
