@@ -163,6 +163,18 @@ std::string archive_name(const std::string& path, std::string_view first_line, i
     return path.substr(0, dot) + "-" + tag + path.substr(dot);
 }
 
+std::vector<std::string> year_copies(const std::string& path, int year) {
+    const std::string first_line = std::string(kYearColumn - 1, ' ') + year_field(year);
+    std::vector<std::string> copies;
+    for (int n = 1;; ++n) {
+        const std::string name = archive_name(path, first_line, n);
+        struct stat st {};
+        if (::stat(name.c_str(), &st) != 0) break;
+        if (S_ISREG(st.st_mode)) copies.push_back(name);
+    }
+    return copies;
+}
+
 LedgerReader::LedgerReader(const std::string& path, std::size_t keep)
     : opened_(open_for_reading(path, fd_)), input_(fd_.get()), lines_(input_, keep), keep_(keep) {}
 

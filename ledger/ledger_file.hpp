@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/file_safety.hpp"
 #include "ledger/record.hpp"
@@ -48,6 +49,11 @@ NewYearResult start_new_year(const std::string& path, int year, const KeepWaitin
 // "-noyear" when they are no year. A name already taken is followed by number 2, 3, ...
 // ("purslog-2026-2.dat").
 std::string archive_name(const std::string& path, std::string_view first_line, int number = 1);
+
+// The new year's copies of the ledger at path that hold the year (by their names, as
+// archive_name gives them): "purslog-2025.dat", then "purslog-2025-2.dat" and on while they
+// are there. Those that exist as regular files, in that order.
+std::vector<std::string> year_copies(const std::string& path, int year);
 
 // A ledger read front to back: the six header lines (the first kept, at most keep bytes),
 // then the record lines with their numbers. A missing or unreadable ledger reads as empty;

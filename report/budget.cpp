@@ -1,0 +1,149 @@
+#include "report/budget.hpp"
+
+#include <optional>
+
+#include "dostext/cp437.hpp"
+#include "dostext/text.hpp"
+#include "dostext/utf8.hpp"
+#include "ledger/record.hpp"
+
+namespace report {
+
+namespace {
+
+// The code point of the UTF-8 sequence at s[i], advancing i; none when it is not one.
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        cp = b & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    i += n + 1;
+    return cp;
+}
+
+// The text in code page 437: UTF-8 turned back, or the bytes as they are when they are not
+// UTF-8. A character code page 437 lacks becomes "?", which no ledger text can match.
+std::string as_cp437(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto cp = next_code_point(text, i);
+        if (!cp) return std::string(text);
+        if (*cp < 0x80) {
+            out += static_cast<char>(*cp);
+            continue;
+        }
+        const std::uint8_t b = dos::cp437::from_unicode(*cp);
+        out += b == 0 ? '?' : static_cast<char>(b);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<Cents> parse_dollars(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (!text.empty() && text[0] == '$') text.remove_prefix(1);
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    const std::string_view decimals = point == std::string_view::npos ? "" : text.substr(point + 1);
+    if (whole.empty() && decimals.empty()) return std::nullopt;
+    if (decimals.size() > 2 || (point != std::string_view::npos && decimals.empty())) return std::nullopt;
+    Cents dollars = 0;
+    std::size_t since_separator = 0;
+    bool separated = false;
+    for (char c : whole) {
+        if (c == ',') {
+            // A separator stands before each group of three digits.
+            if ((separated && since_separator != 3) || (!separated && since_separator == 0)) return std::nullopt;
+            separated = true;
+            since_separator = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || dollars > 1'000'000'000'000) return std::nullopt;
+        dollars = dollars * 10 + (c - '0');
+        ++since_separator;
+    }
+    if (separated && since_separator != 3) return std::nullopt;
+    Cents cents = dollars * 100;
+    for (std::size_t k = 0; k < 2; ++k) {
+        const char c = k < decimals.size() ? decimals[k] : '0';
+        if (c < '0' || c > '9') return std::nullopt;
+        cents += (c - '0') * (k == 0 ? 10 : 1);
+    }
+    return negative ? -cents : cents;
+}
+
+Budget read_budget(std::string_view bytes, const std::string& name) {
+    Budget budget;
+    std::size_t number = 0;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        std::string_view line = bytes.substr(0, end);
+        bytes = end == std::string_view::npos ? std::string_view{} : bytes.substr(end + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const std::string_view text = dos::trimmed(line);
+        if (text.empty() || text[0] == '#') continue;
+        const auto wrong = [&](const std::string& why) {
+            budget.errors.push_back(name + ":" + std::to_string(number) + ": " + why);
+        };
+        const std::size_t blank = text.find_first_of(" \t");
+        const std::string_view amount = text.substr(0, blank);
+        const std::optional<Cents> cents = parse_dollars(amount);
+        if (!cents || *cents < 0) {
+            wrong("not a budget line: \"" + dos::to_utf8(as_cp437(text)) +
+                  "\" (an amount such as 250.00, then the category)");
+            continue;
+        }
+        std::string category = blank == std::string_view::npos ? "" : as_cp437(dos::trimmed(text.substr(blank)));
+        for (char& c : category)
+            if (c == '\t') c = ' ';
+        if (category.empty()) {
+            wrong("no category after the amount " + std::string(amount));
+            continue;
+        }
+        if (category.size() > ledger::kCategoryWidth - ledger::kTextIndent) {
+            wrong("the category \"" + dos::to_utf8(category) + "\" is longer than the 12 characters a category has");
+            continue;
+        }
+        bool twice = false;
+        for (const BudgetLine& b : budget.lines) {
+            if (b.category == category) {
+                wrong("the category \"" + dos::to_utf8(category) + "\" has a budget already, on line " +
+                      std::to_string(b.line));
+                twice = true;
+            }
+        }
+        if (!twice) budget.lines.push_back(BudgetLine{std::move(category), *cents, number});
+    }
+    return budget;
+}
+
+}  // namespace report

@@ -1,0 +1,241 @@
+#include <algorithm>
+#include <charconv>
+
+#include "ledger/command_line.hpp"
+#include "report/options.hpp"
+
+#ifndef PURSREPORT_VERSION
+#error "PURSREPORT_VERSION is set by the build (the project's version)"
+#endif
+
+namespace report {
+
+namespace {
+
+constexpr std::string_view kProgram = "pursreport";
+
+// The values getopt_long gives for the options without a short form.
+enum : int {
+    kBegin = 256,
+    kEnd,
+    kBy,
+    kTop,
+    kCompare,
+    kBudget,
+    kHtml,
+    kFormat,
+    kYear,
+    kWrapYear,
+    kSkipBad,
+    kToday,
+};
+
+// clang-format off
+constexpr char kShortOptions[] = "f:p:hV";
+
+const ::option kLongOptions[] = {
+    {"file", required_argument, nullptr, 'f'},
+    {"period", required_argument, nullptr, 'p'},
+    {"begin", required_argument, nullptr, kBegin},
+    {"end", required_argument, nullptr, kEnd},
+    {"by", required_argument, nullptr, kBy},
+    {"top", required_argument, nullptr, kTop},
+    {"compare", no_argument, nullptr, kCompare},
+    {"budget", required_argument, nullptr, kBudget},
+    {"html", required_argument, nullptr, kHtml},
+    {"format", required_argument, nullptr, kFormat},
+    {"year", required_argument, nullptr, kYear},
+    {"wrap-year", no_argument, nullptr, kWrapYear},
+    {"skip-bad", no_argument, nullptr, kSkipBad},
+    {"today", required_argument, nullptr, kToday},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// clang-format on
+
+using ledger::quoted;
+
+CommandLine usage_error(std::string message) {
+    CommandLine c;
+    c.action = CommandLine::Action::usage_error;
+    c.error = std::move(message);
+    return c;
+}
+
+std::optional<Key> key_named(const std::string& name) {
+    for (Key k : {Key::category, Key::person, Key::item, Key::month})
+        if (key_name(k) == name) return k;
+    return std::nullopt;
+}
+
+// Where the period options are: -p alone, or --begin and --end.
+struct PeriodOptions {
+    std::optional<ledger::Period> p;
+    bool p_is_month = false;
+    ledger::Period range;
+    bool range_given = false;
+};
+
+// An option's value, checked and set: nothing when it was, else what is wrong.
+std::optional<std::string> set_value(int option, const std::string& value, Options& o, PeriodOptions& period) {
+    switch (option) {
+        case 'p':
+            period.p = ledger::parse_period(value);
+            period.p_is_month = value.size() == 7;
+            if (!period.p) return "invalid period " + quoted(value) + " (YYYY or YYYY-MM, such as 2024 or 2024-03)";
+            return std::nullopt;
+        case kBegin:
+        case kEnd:
+        case kToday: {
+            const auto date = ledger::parse_iso_date(value);
+            if (!date) return ledger::date_error(value);
+            if (option == kToday) {
+                o.today = date;
+            } else {
+                (option == kBegin ? period.range.begin : period.range.end) = date;
+                period.range_given = true;
+            }
+            return std::nullopt;
+        }
+        case kBy:
+            o.by = key_named(value);
+            if (!o.by) return "invalid key " + quoted(value) + " (use category, person, item or month)";
+            return std::nullopt;
+        case kTop: {
+            std::size_t n = 0;
+            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+            if (error != std::errc{} || end != value.data() + value.size() || n == 0 || n > 100000) {
+                return "invalid number " + quoted(value) + " for --top (1 to 100000)";
+            }
+            o.top = n;
+            return std::nullopt;
+        }
+        case kFormat:
+            if (value == "text") {
+                o.format = Format::text;
+            } else if (value == "csv") {
+                o.format = Format::csv;
+            } else {
+                return "invalid format " + quoted(value) + " (use text or csv)";
+            }
+            return std::nullopt;
+        case kYear:
+            o.read.year = ledger::parse_year(value);
+            if (!o.read.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";
+            return std::nullopt;
+        case kBudget:
+        case kHtml:
+            if (value.empty()) return "an empty file name for --" + std::string(option == kBudget ? "budget" : "html");
+            (option == kBudget ? o.budget : o.html) = value;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// The period of -p, or of --begin and --end; what is wrong when both are given.
+std::optional<std::string> settle_period(const PeriodOptions& period, Options& o) {
+    if (period.p && period.range_given) return "-p/--period cannot be given with --begin or --end";
+    if (auto error = ledger::period_error(period.range)) return error;
+    if (period.p) {
+        o.period = period.p;
+        o.period_is_month = period.p_is_month;
+    } else if (period.range_given) {
+        o.period = period.range;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string key_name(Key key) {
+    switch (key) {
+        case Key::category: return "category";
+        case Key::person: return "person";
+        case Key::item: return "item";
+        case Key::month: return "month";
+    }
+    return "";
+}
+
+CommandLine parse_command_line(const std::vector<std::string>& args) {
+    CommandLine c;
+    std::vector<std::string> files;
+    PeriodOptions period;
+    const std::string error =
+        ledger::scan_command_line(kProgram, args, kShortOptions, kLongOptions,
+                                  [&](int option, const std::string& value) -> std::optional<std::string> {
+                                      switch (option) {
+                                          case 1:  // an operand
+                                          case 'f': files.push_back(value); break;
+                                          case 'h': c.action = CommandLine::Action::help; return "";
+                                          case 'V': c.action = CommandLine::Action::version; return "";
+                                          case kCompare: c.options.compare = true; break;
+                                          case kWrapYear: c.options.read.wrap_year = true; break;
+                                          case kSkipBad: c.options.read.skip_bad = true; break;
+                                          default: return set_value(option, value, c.options, period);
+                                      }
+                                      return std::nullopt;
+                                  });
+    if (!error.empty()) return usage_error(error);
+    if (c.action != CommandLine::Action::run) return c;
+
+    if (std::count(files.begin(), files.end(), "-") > 1) {
+        return usage_error("standard input ('-') given more than once");
+    }
+    if (!files.empty()) c.options.files = std::move(files);
+    if (auto wrong = settle_period(period, c.options)) return usage_error(*wrong);
+    if (!c.options.html.empty() && c.options.format == Format::csv) {
+        return usage_error("--html writes a page, not CSV: give one of --html and --format=csv");
+    }
+    return c;
+}
+
+std::string help_text() {
+    // clang-format off
+    return "Usage: pursreport [OPTION]... [FILE]...\n"
+           "Answer what purslog expense files are kept for: totals by month and by\n"
+           "category, person or item, the largest transactions, comparisons with the year\n"
+           "before, budgets. FILE is purslog.dat in the current directory when not given;\n"
+           "with FILE -, read standard input.\n"
+           "\n"
+           "With no report option: this year month by month, then this month by category\n"
+           "beside the month before and the same month a year before.\n"
+           "\n"
+           "  -f, --file=FILE         a file to read, as an operand is (may be repeated)\n"
+           "  -p, --period=PERIOD     YYYY (a year) or YYYY-MM (a month); this year by\n"
+           "                            default, this month for a budget\n"
+           "      --begin=DATE        the period's first day (YYYY-MM-DD)\n"
+           "      --end=DATE          the first day after the period (YYYY-MM-DD)\n"
+           "      --by=KEY            totals by category, person, item or month, largest\n"
+           "                            first, with count and share\n"
+           "      --top=N             the N largest transactions\n"
+           "      --compare           beside each total the same period a year before,\n"
+           "                            from the new year's copies (purslog-YYYY.dat)\n"
+           "      --budget=FILE       budget, spent, left and percent used by category;\n"
+           "                            FILE holds one monthly amount and category a line\n"
+           "      --html=FILE         write the report as one HTML page with charts,\n"
+           "                            replaced only when complete\n"
+           "      --format=FORMAT     text (the default) or csv\n"
+           "      --year=YYYY         the year of the transactions; by default the one in\n"
+           "                            characters 18-21 of each file's first line\n"
+           "      --wrap-year         a month that comes before the month of the record\n"
+           "                            above it starts the next year\n"
+           "      --skip-bad          leave out the lines that are not transactions, after\n"
+           "                            reporting them, instead of failing\n"
+           "      --today=DATE        take DATE (YYYY-MM-DD) as today\n"
+           "  -h, --help              display this help and exit\n"
+           "  -V, --version           output version information and exit\n"
+           "\n"
+           "Amounts are summed exactly in cents; a refund (a negative amount) reduces its\n"
+           "total. The files are read as pursexport reads them, with the same warnings.\n"
+           "\n"
+           "Exit status: 0 when reported (also when the period holds no transaction), 1\n"
+           "when a file cannot be read or has lines that are not transactions, or the\n"
+           "budget file has a wrong line, 2 for a wrong command line.\n";
+    // clang-format on
+}
+
+std::string version_text() { return ledger::version_text(kProgram, PURSREPORT_VERSION); }
+
+}  // namespace report

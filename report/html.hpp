@@ -1,0 +1,6 @@
+#pragma once
+#include <string>
+#include "report/report.hpp"
+namespace report {
+std::string html_page(const Report& report);
+}

@@ -1,0 +1,135 @@
+#include "report/run.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "ledger/file_safety.hpp"
+#include "report/budget.hpp"
+#include "report/build.hpp"
+
+namespace report {
+
+namespace {
+
+constexpr std::size_t kLargestBudget = 1 << 20;
+
+// The whole budget file, read: its bytes, or the reason it could not be.
+std::optional<std::string> read_small_file(const std::string& path, std::string& why) {
+    const int fd = ledger::open_input(path);
+    if (fd < 0) {
+        why = errno == 0 ? "is not a regular file" : std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            if (fd != 0) ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(block, static_cast<std::size_t>(n));
+        if (bytes.size() > kLargestBudget) {
+            why = "larger than a budget file can be (1 MiB)";
+            if (fd != 0) ::close(fd);
+            return std::nullopt;
+        }
+    }
+    if (fd != 0) ::close(fd);
+    return bytes;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+    return out;
+}
+
+}  // namespace
+
+Result make_report(const Options& options, const dos::Date& today, const ledger::Say& say) {
+    Result result;
+    ledger::ReadOptions read = options.read;
+    read.today = today;
+    read.period = {};  // every record: the report chooses its periods itself
+    ledger::DatedRecords records(read, ledger::Voice{"pursreport", "reported"}, say);
+
+    Budget budget;
+    if (!options.budget.empty()) {
+        std::string why;
+        const auto bytes = read_small_file(options.budget, why);
+        if (!bytes) {
+            records.say(ledger::display_name(options.budget), why);
+            result.status = 1;
+            return result;
+        }
+        budget = read_budget(*bytes, ledger::display_name(options.budget));
+        for (const std::string& e : budget.errors) records.say(e);
+        if (!budget.errors.empty()) {
+            result.status = 1;
+            return result;
+        }
+    }
+
+    Collector collector(options, today, options.budget.empty() ? nullptr : &budget);
+    std::set<std::pair<dev_t, ino_t>> seen;
+    // One file read into the report; false when the run cannot go on.
+    const auto read_file = [&](const std::string& file) {
+        const int fd = ledger::open_input(file);
+        if (fd < 0) {
+            records.cannot_open(file, errno == 0 ? "is not a regular file" : std::strerror(errno));
+            return false;
+        }
+        if (const auto id = ledger::file_id(fd)) {
+            result.inputs.push_back(*id);
+            seen.insert({id->device, id->inode});
+        }
+        ledger::LedgerReader in(fd, ledger::kLongestLine);
+        const std::string name = ledger::display_name(file);
+        const bool go_on = records.add(in, file, [&](const ledger::Record& r, std::uint64_t line) {
+            if (collector.take(r, name, line)) return true;
+            records.say(collector.error());
+            return false;
+        });
+        if (fd != 0) ::close(fd);
+        return go_on;
+    };
+
+    for (const std::string& file : options.files)
+        if (!read_file(file)) break;
+
+    // The new year's copies beside the ledgers, of the years the report looks at.
+    std::vector<std::string> found;
+    if (!records.failed()) {
+        for (const std::string& file : options.files) {
+            if (file == "-") continue;
+            for (int year : collector.years()) {
+                for (const std::string& copy : ledger::year_copies(file, year)) {
+                    struct stat st {};
+                    if (::stat(copy.c_str(), &st) != 0 || seen.contains({st.st_dev, st.st_ino})) continue;
+                    found.push_back(copy);
+                    if (!read_file(copy)) break;
+                }
+            }
+        }
+    }
+    if (records.failed()) {
+        result.status = 1;
+        return result;
+    }
+    std::vector<std::string> notes;
+    std::vector<std::string> named;
+    for (const std::string& f : options.files) named.push_back(ledger::display_name(f));
+    notes.push_back("Read: " + joined(named));
+    if (!found.empty()) notes.push_back("Also read, found beside it: " + joined(found));
+    result.report = collector.report(std::move(notes));
+    return result;
+}
+
+}  // namespace report
