@@ -1,5 +1,6 @@
 #include "report/budget.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "dostext/cp437.hpp"
@@ -122,7 +123,10 @@ Budget read_budget(std::string_view bytes, const std::string& name) {
                   "\" (an amount such as 250.00, then the category)");
             continue;
         }
-        std::string category = blank == std::string_view::npos ? "" : as_cp437(dos::trimmed(text.substr(blank)));
+        std::string_view rest = blank == std::string_view::npos ? "" : text.substr(blank);
+        rest.remove_prefix(std::min(rest.size(), rest.find_first_not_of(" \t")));
+        rest = rest.substr(0, rest.find_last_not_of(" \t") + 1);
+        std::string category = as_cp437(rest);
         for (char& c : category)
             if (c == '\t') c = ' ';
         if (category.empty()) {

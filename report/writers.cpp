@@ -53,10 +53,13 @@ void write_table(const Table& t, std::string& out) {
         for (std::size_t c = 0; c < n; ++c) width[c] = std::max(width[c], text_width(line[c]));
     std::size_t table_width = 0;
     for (std::size_t c = 0; c < n; ++c) table_width += width[c] + (c > 0 ? kGap : 0);
-    // The last column goes below a row that would be too wide with it.
-    std::size_t upto_last = 0;
-    for (std::size_t c = 0; c + 1 < n; ++c) upto_last += width[c] + (c > 0 ? kGap : 0);
-    const bool last_below = table_width > kWidth && n > 1;
+    // The columns of the first line: as many as fit; the rest go on a line below it.
+    std::size_t shown = n, shown_width = table_width;
+    while (shown > 1 && shown_width > kWidth) {
+        --shown;
+        shown_width -= width[shown] + kGap;
+    }
+    const bool below = shown < n;
 
     Cents largest = 0;
     for (const Row& row : t.rows)
@@ -64,11 +67,10 @@ void write_table(const Table& t, std::string& out) {
             largest = std::max(largest, row[t.chart_column].value);
     const std::size_t bar_room = table_width + kGap < kWidth ? kWidth - table_width - kGap : 0;
     const std::size_t longest = std::min(kLongestBar, bar_room);
-    const bool bars = t.text_bars && longest >= 8 && !last_below;
+    const bool bars = t.text_bars && longest >= 8 && !below;
 
     const auto put_line = [&](const std::vector<std::string>& line, const std::string& end) {
         std::string text;
-        const std::size_t shown = last_below ? n - 1 : n;
         for (std::size_t c = 0; c < shown; ++c) {
             if (c > 0) text += std::string(kGap, ' ');
             text += padded(line[c], width[c], left_aligned(t.columns[c].kind));
@@ -76,7 +78,11 @@ void write_table(const Table& t, std::string& out) {
         if (!end.empty()) text += std::string(kGap, ' ') + end;
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out += text + "\n";
-        if (last_below && !line[n - 1].empty()) out += "    " + line[n - 1] + "\n";
+        std::string rest;
+        for (std::size_t c = shown; c < n; ++c) {
+            if (!line[c].empty()) rest += (rest.empty() ? "" : std::string(kGap, ' ')) + line[c];
+        }
+        if (!rest.empty()) out += "    " + rest + "\n";
     };
 
     out += t.title + "\n";
@@ -87,10 +93,9 @@ void write_table(const Table& t, std::string& out) {
         put_line(cells[r], bars ? bar(t.rows[r][t.chart_column].value, largest, longest) : "");
     }
     if (t.total) {
-        out += std::string(last_below ? upto_last : table_width, '-') + "\n";
+        out += std::string(shown_width, '-') + "\n";
         put_line(total, "");
     }
-    (void)upto_last;
 }
 
 // A CSV field, quoted when it holds a comma, a quote, a line end or a blank at an end.
