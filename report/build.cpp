@@ -448,7 +448,8 @@ Table Collector::State::budget_table() const {
     }
     // What was spent outside the budget, largest first.
     std::vector<std::string> others;
-    for (const auto& [k, sum] : t.sums) {
+    for (const auto& entry : t.sums) {
+        const std::string& k = entry.first;
         const bool in_budget = std::any_of(budget->lines.begin(), budget->lines.end(),
                                            [&](const BudgetLine& b) { return b.category == k; });
         if (!in_budget) others.push_back(k);

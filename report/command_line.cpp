@@ -77,6 +77,27 @@ struct PeriodOptions {
     bool range_given = false;
 };
 
+std::optional<std::string> set_top(const std::string& value, Options& o) {
+    std::size_t n = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
+    if (error != std::errc{} || end != value.data() + value.size() || n == 0 || n > 100000) {
+        return "invalid number " + quoted(value) + " for --top (1 to 100000)";
+    }
+    o.top = n;
+    return std::nullopt;
+}
+
+std::optional<std::string> set_format(const std::string& value, Options& o) {
+    if (value == "text") {
+        o.format = Format::text;
+    } else if (value == "csv") {
+        o.format = Format::csv;
+    } else {
+        return "invalid format " + quoted(value) + " (use text or csv)";
+    }
+    return std::nullopt;
+}
+
 // An option's value, checked and set: nothing when it was, else what is wrong.
 std::optional<std::string> set_value(int option, const std::string& value, Options& o, PeriodOptions& period) {
     switch (option) {
@@ -102,24 +123,8 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
             o.by = key_named(value);
             if (!o.by) return "invalid key " + quoted(value) + " (use category, person, item or month)";
             return std::nullopt;
-        case kTop: {
-            std::size_t n = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (error != std::errc{} || end != value.data() + value.size() || n == 0 || n > 100000) {
-                return "invalid number " + quoted(value) + " for --top (1 to 100000)";
-            }
-            o.top = n;
-            return std::nullopt;
-        }
-        case kFormat:
-            if (value == "text") {
-                o.format = Format::text;
-            } else if (value == "csv") {
-                o.format = Format::csv;
-            } else {
-                return "invalid format " + quoted(value) + " (use text or csv)";
-            }
-            return std::nullopt;
+        case kTop: return set_top(value, o);
+        case kFormat: return set_format(value, o);
         case kYear:
             o.read.year = ledger::parse_year(value);
             if (!o.read.year) return "invalid year " + quoted(value) + " (four digits, such as 2024)";

@@ -34,69 +34,85 @@ std::string bar(Cents value, Cents largest, std::size_t longest) {
     return out;
 }
 
-void write_table(const Table& t, std::string& out) {
-    const std::size_t n = t.columns.size();
-    std::vector<std::vector<std::string>> cells;
-    const auto texts = [&](const Row& row) {
+// A table laid out in columns: the cells' texts and each column's width.
+class TextTable {
+public:
+    explicit TextTable(const Table& t) : t_(t), n_(t.columns.size()), width_(n_, 0) {
+        for (std::size_t c = 0; c < n_; ++c) headings_.push_back(t.columns[c].name);
+        for (const Row& row : t.rows) cells_.push_back(texts(row));
+        if (t.total) total_ = texts(*t.total);
+        widen(headings_);
+        widen(total_);
+        for (const auto& line : cells_) widen(line);
+        for (std::size_t c = 0; c < n_; ++c) full_width_ += width_[c] + (c > 0 ? kGap : 0);
+        // The columns of the first line: as many as fit; the rest go on a line below it.
+        shown_ = n_;
+        shown_width_ = full_width_;
+        while (shown_ > 1 && shown_width_ > kWidth) {
+            --shown_;
+            shown_width_ -= width_[shown_] + kGap;
+        }
+    }
+
+    void write(std::string& out) const {
+        const std::size_t room = full_width_ + kGap < kWidth ? kWidth - full_width_ - kGap : 0;
+        const std::size_t longest = std::min(kLongestBar, room);
+        const bool bars = t_.text_bars && longest >= 8 && shown_ == n_;
+        Cents largest = 0;
+        for (const Row& row : t_.rows) largest = std::max(largest, chart_value(row));
+
+        out += t_.title + "\n";
+        put_line(headings_, "", out);
+        for (std::size_t r = 0; r < cells_.size(); ++r) {
+            put_line(cells_[r], bars ? bar(chart_value(t_.rows[r]), largest, longest) : "", out);
+        }
+        if (t_.total) {
+            out += std::string(shown_width_, '-') + "\n";
+            put_line(total_, "", out);
+        }
+    }
+
+private:
+    std::vector<std::string> texts(const Row& row) const {
         std::vector<std::string> line;
-        for (std::size_t c = 0; c < n; ++c) line.push_back(c < row.size() ? cell_text(row[c], t.columns[c].kind) : "");
+        for (std::size_t c = 0; c < n_; ++c) {
+            line.push_back(c < row.size() ? cell_text(row[c], t_.columns[c].kind) : "");
+        }
         return line;
-    };
-    for (const Row& row : t.rows) cells.push_back(texts(row));
-    std::vector<std::size_t> width(n, 0);
-    for (std::size_t c = 0; c < n; ++c) width[c] = text_width(t.columns[c].name);
-    const std::vector<std::string> total = t.total ? texts(*t.total) : std::vector<std::string>{};
-    for (const auto* line : {&total}) {
-        for (std::size_t c = 0; c < line->size(); ++c) width[c] = std::max(width[c], text_width((*line)[c]));
     }
-    for (const auto& line : cells)
-        for (std::size_t c = 0; c < n; ++c) width[c] = std::max(width[c], text_width(line[c]));
-    std::size_t table_width = 0;
-    for (std::size_t c = 0; c < n; ++c) table_width += width[c] + (c > 0 ? kGap : 0);
-    // The columns of the first line: as many as fit; the rest go on a line below it.
-    std::size_t shown = n, shown_width = table_width;
-    while (shown > 1 && shown_width > kWidth) {
-        --shown;
-        shown_width -= width[shown] + kGap;
+
+    void widen(const std::vector<std::string>& line) {
+        for (std::size_t c = 0; c < line.size(); ++c) width_[c] = std::max(width_[c], text_width(line[c]));
     }
-    const bool below = shown < n;
 
-    Cents largest = 0;
-    for (const Row& row : t.rows)
-        if (t.chart_column < row.size() && !row[t.chart_column].empty)
-            largest = std::max(largest, row[t.chart_column].value);
-    const std::size_t bar_room = table_width + kGap < kWidth ? kWidth - table_width - kGap : 0;
-    const std::size_t longest = std::min(kLongestBar, bar_room);
-    const bool bars = t.text_bars && longest >= 8 && !below;
+    Cents chart_value(const Row& row) const {
+        return t_.chart_column < row.size() && !row[t_.chart_column].empty ? row[t_.chart_column].value : 0;
+    }
 
-    const auto put_line = [&](const std::vector<std::string>& line, const std::string& end) {
+    // The line's cells that fit, then end (a bar); the others on a line below.
+    void put_line(const std::vector<std::string>& line, const std::string& end, std::string& out) const {
         std::string text;
-        for (std::size_t c = 0; c < shown; ++c) {
+        for (std::size_t c = 0; c < shown_; ++c) {
             if (c > 0) text += std::string(kGap, ' ');
-            text += padded(line[c], width[c], left_aligned(t.columns[c].kind));
+            text += padded(line[c], width_[c], left_aligned(t_.columns[c].kind));
         }
         if (!end.empty()) text += std::string(kGap, ' ') + end;
         while (!text.empty() && text.back() == ' ') text.pop_back();
         out += text + "\n";
         std::string rest;
-        for (std::size_t c = shown; c < n; ++c) {
+        for (std::size_t c = shown_; c < n_; ++c) {
             if (!line[c].empty()) rest += (rest.empty() ? "" : std::string(kGap, ' ')) + line[c];
         }
         if (!rest.empty()) out += "    " + rest + "\n";
-    };
+    }
 
-    out += t.title + "\n";
-    std::vector<std::string> headings;
-    for (const Column& c : t.columns) headings.push_back(c.name);
-    put_line(headings, "");
-    for (std::size_t r = 0; r < cells.size(); ++r) {
-        put_line(cells[r], bars ? bar(t.rows[r][t.chart_column].value, largest, longest) : "");
-    }
-    if (t.total) {
-        out += std::string(shown_width, '-') + "\n";
-        put_line(total, "");
-    }
-}
+    const Table& t_;
+    std::size_t n_;
+    std::vector<std::size_t> width_;
+    std::vector<std::string> headings_, total_;
+    std::vector<std::vector<std::string>> cells_;
+    std::size_t full_width_ = 0, shown_ = 0, shown_width_ = 0;
+};
 
 // A CSV field, quoted when it holds a comma, a quote, a line end or a blank at an end.
 std::string csv_field(const std::string& s) {
@@ -127,7 +143,7 @@ std::string text_report(const Report& report) {
     if (!report.nothing.empty()) return out + "\n" + report.nothing + "\n";
     for (const Table& t : report.tables) {
         out += "\n";
-        write_table(t, out);
+        TextTable(t).write(out);
     }
     return out;
 }
