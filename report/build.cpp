@@ -84,8 +84,38 @@ bool before(const dos::Date& a, const dos::Date& b) {
 struct Tally {
     Period period;
     Key key = Key::category;
-    std::unordered_map<std::string, Sum> sums;  // by the key's text, code page 437
+    std::unordered_map<std::string, Sum> sums;  // by the key's text, code page 437, or "2026-03"
     Sum total;
+    // While the records come: the months by number (year * 12 + month - 1), and the sum
+    // of the last key, which the next record often has too.
+    std::unordered_map<int, Sum> months;
+    Sum* last = nullptr;
+    std::string last_key;
+    int last_month = -1;
+
+    Sum& sum_of(const ledger::Record& r) {
+        if (key == Key::month) {
+            const int m = r.year * 12 + r.month - 1;
+            if (last == nullptr || m != last_month) {
+                last = &months[m];
+                last_month = m;
+            }
+            return *last;
+        }
+        const std::string& k = key == Key::category ? r.category : key == Key::person ? r.person : r.item;
+        if (last == nullptr || k != last_key) {
+            last = &sums[k];
+            last_key = k;
+        }
+        return *last;
+    }
+
+    // The months under their keys, once the records are in.
+    void settle() {
+        for (const auto& [m, sum] : months) sums[month_key(m / 12, m % 12 + 1)] = sum;
+        months.clear();
+        last = nullptr;
+    }
 
     const Sum& of(const std::string& k) const {
         static const Sum none;
@@ -276,18 +306,7 @@ bool Collector::take(const ledger::Record& r, const std::string& file, std::uint
     if (!s.last || before(*s.last, d)) s.last = d;
     for (Tally& t : s.tallies) {
         if (!t.period.contains(d)) continue;
-        const std::string* key = nullptr;
-        std::string month;
-        switch (t.key) {
-            case Key::category: key = &r.category; break;
-            case Key::person: key = &r.person; break;
-            case Key::item: key = &r.item; break;
-            case Key::month:
-                month = month_key(r.year, r.month);
-                key = &month;
-                break;
-        }
-        if (!add(t.sums[*key], *cents) || !add(t.total, *cents)) {
+        if (!add(t.sum_of(r), *cents) || !add(t.total, *cents)) {
             s.error = "the totals grow beyond what can be summed (at " + file + ":" + std::to_string(line) + ")";
             return false;
         }
@@ -477,7 +496,8 @@ std::string Collector::State::nothing_text() const {
     return text;
 }
 
-Report Collector::report(std::vector<std::string> notes) const {
+Report Collector::report(std::vector<std::string> notes) {
+    for (Tally& t : state_->tallies) t.settle();
     const State& s = *state_;
     Report r;
     r.title = "Cash expenses, " + ledger::period_text(s.main);

@@ -40,7 +40,7 @@ public:
     const std::string& error() const;
 
     // The report, with the notes (the files read) under its title.
-    Report report(std::vector<std::string> notes) const;
+    Report report(std::vector<std::string> notes);
 
 private:
     struct State;
