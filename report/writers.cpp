@@ -135,12 +135,30 @@ void csv_row(const std::vector<std::string>& fields, std::string& out) {
     out += "\r\n";
 }
 
+// The text in lines of at most 80 columns, broken at blanks (a word longer than a line
+// stands alone on its line).
+std::string wrapped(const std::string& text) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t blank = text.find(' ', at);
+        const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+        at = blank == std::string::npos ? text.size() : blank + 1;
+        if (!line.empty() && text_width(line) + 1 + text_width(word) > kWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return out + line + "\n";
+}
+
 }  // namespace
 
 std::string text_report(const Report& report) {
-    std::string out = report.title + "\n";
-    for (const std::string& note : report.notes) out += note + "\n";
-    if (!report.nothing.empty()) return out + "\n" + report.nothing + "\n";
+    std::string out = wrapped(report.title);
+    for (const std::string& note : report.notes) out += wrapped(note);
+    if (!report.nothing.empty()) return out + "\n" + wrapped(report.nothing);
     for (const Table& t : report.tables) {
         out += "\n";
         TextTable(t).write(out);

@@ -141,7 +141,10 @@ TEST(Report, AnEmptyPeriodSaysSoAndWhereTheRecordsAre) {
               "No transactions in 2024. The files hold transactions from 2025-11-03 to 2026-12-13; choose a period "
               "with -p, --begin or --end.");
     EXPECT_EQ(report_of(Options{}, {}).nothing, "No transactions in 2026. The files hold no transactions.");
-    EXPECT_NE(report::text_report(r).find(r.nothing), std::string::npos);
+    // In lines that fit 80 columns, broken at blanks.
+    EXPECT_EQ(report::text_report(r),
+              "Cash expenses, 2024\n\nNo transactions in 2024. The files hold transactions from 2025-11-03 to\n"
+              "2026-12-13; choose a period with -p, --begin or --end.\n");
 }
 
 TEST(Report, TheYearsItNeedsAreTheYearsOfItsPeriods) {
