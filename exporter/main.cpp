@@ -16,6 +16,7 @@
 
 #include "dostext/date.hpp"
 #include "exporter/run.hpp"
+#include "ledger/command_line.hpp"
 #include "ledger/dated_records.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
@@ -41,20 +42,6 @@ std::optional<dos::Date> today() {
     return date;
 }
 
-// The answer to a command line that asks for no export, to end with; -1 for an export.
-int answer(const exporter::CommandLine& command) {
-    switch (command.action) {
-        case exporter::CommandLine::Action::help: return write_all(1, exporter::help_text()) ? 0 : fail("write error");
-        case exporter::CommandLine::Action::version:
-            return write_all(1, exporter::version_text()) ? 0 : fail("write error");
-        case exporter::CommandLine::Action::usage_error:
-            write_all(2, "pursexport: " + command.error + "\nTry 'pursexport --help' for more information.\n");
-            return 2;
-        case exporter::CommandLine::Action::run: break;
-    }
-    return -1;
-}
-
 // Every file opened, before anything is read, so that a wrong name stops the run at once:
 // 0, or the status to end with when one cannot be opened (said so).
 int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
@@ -77,7 +64,11 @@ int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const exporter::CommandLine command = exporter::parse_command_line(args);
-    if (const int status = answer(command); status >= 0) return status;
+    if (const int status = ledger::answer_command_line("pursexport", command.action, exporter::help_text(),
+                                                       exporter::version_text(), command.error);
+        status >= 0) {
+        return status;
+    }
 
     ledger::remove_replacements_on_signals();
     exporter::Options options = command.options;

@@ -66,12 +66,7 @@ const ::option kLongOptions[] = {
 
 using ledger::quoted;
 
-CommandLine usage_error(std::string message) {
-    CommandLine c;
-    c.action = CommandLine::Action::usage_error;
-    c.error = std::move(message);
-    return c;
-}
+CommandLine usage_error(std::string message) { return CommandLine::usage_error(std::move(message)); }
 
 // An option without a value, set in options.
 void set_flag(int option, Options& options) {
@@ -152,9 +147,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (!error.empty()) return usage_error(error);
     if (c.action != CommandLine::Action::run) return c;
 
-    if (std::count(files.begin(), files.end(), "-") > 1) {
-        return usage_error("standard input ('-') given more than once");
-    }
+    if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
     if (!files.empty()) c.options.files = std::move(files);
     if (auto error = ledger::period_error(c.options.read.period)) return usage_error(*error);
     if (auto error = options_error(c.options.write)) return usage_error(*error);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "exporter/formats.hpp"
+#include "ledger/command_line.hpp"
 #include "ledger/dated_records.hpp"
 #include "ledger/ledger_file.hpp"
 
@@ -28,12 +29,7 @@ struct Options {
     std::string output;                                // empty or "-": standard output
 };
 
-struct CommandLine {
-    enum class Action { run, help, version, usage_error };
-    Action action = Action::run;
-    Options options;
-    std::string error;  // for usage_error, without the program name
-};
+using CommandLine = ledger::CommandLine<Options>;
 
 // The arguments after the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);

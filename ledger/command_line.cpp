@@ -1,5 +1,11 @@
 #include "ledger/command_line.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "ledger/file_safety.hpp"
+
 namespace ledger {
 
 namespace {
@@ -70,6 +76,30 @@ std::string scan_command_line(std::string_view program, const std::vector<std::s
         if (auto stop = each(1, storage[static_cast<std::size_t>(i)])) return *stop;
     }
     return "";
+}
+
+std::optional<std::string> files_error(const std::vector<std::string>& files) {
+    if (std::count(files.begin(), files.end(), "-") > 1) return "standard input ('-') given more than once";
+    return std::nullopt;
+}
+
+int answer_command_line(std::string_view program, Action action, const std::string& help, const std::string& version,
+                        const std::string& error) {
+    const std::string name(program);
+    const auto put = [&](const std::string& text) {
+        if (write_all(1, text)) return 0;
+        write_all(2, name + ": write error: " + std::strerror(errno) + "\n");
+        return 1;
+    };
+    switch (action) {
+        case Action::help: return put(help);
+        case Action::version: return put(version);
+        case Action::usage_error:
+            write_all(2, name + ": " + error + "\nTry '" + name + " --help' for more information.\n");
+            return 2;
+        case Action::run: break;
+    }
+    return -1;
 }
 
 std::string version_text(std::string_view program, std::string_view version) {

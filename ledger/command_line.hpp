@@ -23,6 +23,32 @@ using OnOption = std::function<std::optional<std::string>(int value, const std::
 std::string scan_command_line(std::string_view program, const std::vector<std::string>& args, const char* short_options,
                               const ::option* long_options, const OnOption& each);
 
+// What a command line asks for, with the options it gives.
+enum class Action { run, help, version, usage_error };
+template <class Options>
+struct CommandLine {
+    using Action = ledger::Action;
+    Action action = Action::run;
+    Options options;
+    std::string error;  // for usage_error, without the program name
+
+    static CommandLine usage_error(std::string message) {
+        CommandLine c;
+        c.action = Action::usage_error;
+        c.error = std::move(message);
+        return c;
+    }
+};
+
+// What is wrong with the files to read: standard input named twice; none when nothing is.
+std::optional<std::string> files_error(const std::vector<std::string>& files);
+
+// The answer to a command line that asks for no run (help, version, a usage error):
+// written, and the status to end with (0, or 2 for a usage error, 1 when the answer could
+// not be written); -1 for a run.
+int answer_command_line(std::string_view program, Action action, const std::string& help, const std::string& version,
+                        const std::string& error);
+
 // "'text'".
 std::string quoted(std::string_view text);
 

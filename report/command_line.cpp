@@ -56,12 +56,7 @@ const ::option kLongOptions[] = {
 
 using ledger::quoted;
 
-CommandLine usage_error(std::string message) {
-    CommandLine c;
-    c.action = CommandLine::Action::usage_error;
-    c.error = std::move(message);
-    return c;
-}
+CommandLine usage_error(std::string message) { return CommandLine::usage_error(std::move(message)); }
 
 std::optional<Key> key_named(const std::string& name) {
     for (Key k : {Key::category, Key::person, Key::item, Key::month})
@@ -185,9 +180,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (!error.empty()) return usage_error(error);
     if (c.action != CommandLine::Action::run) return c;
 
-    if (std::count(files.begin(), files.end(), "-") > 1) {
-        return usage_error("standard input ('-') given more than once");
-    }
+    if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
     if (!files.empty()) c.options.files = std::move(files);
     if (auto wrong = settle_period(period, c.options)) return usage_error(*wrong);
     if (!c.options.html.empty() && c.options.format == Format::csv) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dostext/date.hpp"
+#include "ledger/command_line.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
 #include "report/html.hpp"
@@ -20,21 +21,6 @@ using ledger::write_all;
 int say(const std::string& what, const std::string& why) {
     write_all(2, "pursreport: " + what + ": " + why + "\n");
     return 1;
-}
-
-// The answer to a command line that asks for no report, to end with; -1 for a report.
-int answer(const report::CommandLine& command) {
-    switch (command.action) {
-        case report::CommandLine::Action::help:
-            return write_all(1, report::help_text()) ? 0 : say("write error", std::strerror(errno));
-        case report::CommandLine::Action::version:
-            return write_all(1, report::version_text()) ? 0 : say("write error", std::strerror(errno));
-        case report::CommandLine::Action::usage_error:
-            write_all(2, "pursreport: " + command.error + "\nTry 'pursreport --help' for more information.\n");
-            return 2;
-        case report::CommandLine::Action::run: break;
-    }
-    return -1;
 }
 
 // The page into its file, replaced only once it is complete.
@@ -56,7 +42,11 @@ int write_page(const std::string& path, const std::string& page, const std::vect
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     const report::CommandLine command = report::parse_command_line(args);
-    if (const int status = answer(command); status >= 0) return status;
+    if (const int status = ledger::answer_command_line("pursreport", command.action, report::help_text(),
+                                                       report::version_text(), command.error);
+        status >= 0) {
+        return status;
+    }
 
     ledger::remove_replacements_on_signals();
     const report::Options& options = command.options;

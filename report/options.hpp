@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dostext/date.hpp"
+#include "ledger/command_line.hpp"
 #include "ledger/dated_records.hpp"
 
 namespace report {
@@ -29,12 +30,7 @@ struct Options {
     std::vector<std::string> files = {"purslog.dat"};  // "-" is standard input
 };
 
-struct CommandLine {
-    enum class Action { run, help, version, usage_error };
-    Action action = Action::run;
-    Options options;
-    std::string error;  // for usage_error, without the program name
-};
+using CommandLine = ledger::CommandLine<Options>;
 
 // The arguments after the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);
