@@ -5,7 +5,11 @@ every run. The dates go forward through the year and the texts are plain ASCII w
 commas or quotes, so that the fixed-column reference scripts (export_reference_*.awk) give
 the same bytes as pursexport.
 
-    bench/make_ledger.py RECORDS > purslog.dat
+    bench/make_ledger.py RECORDS [CATEGORIES] > purslog.dat
+
+With CATEGORIES, each record's category is one of that many ("category 1", "category 2",
+...), drawn from a generator of its own, so that every other byte stays as without it; the
+report's benchmark (bench/report_ratio) uses 100.
 """
 
 import random
@@ -33,7 +37,9 @@ def record_line(month, day, amount, person, item, category):
 
 def main():
     records = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
+    categories = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     rng = random.Random(19)
+    category_rng = random.Random(23)
     out = sys.stdout.buffer
     header = ("Cash expenses in 2024\r\n"
               "Kept by purslog: one line for each transaction, in the columns below.\r\n\r\n"
@@ -53,8 +59,9 @@ def main():
         if rng.random() < 0.02:
             amount = "-" + amount
         k = rng.randrange(len(PEOPLE))
-        lines.append(record_line(month, day_of_year + 1, amount, PEOPLE[k], ITEMS[rng.randrange(len(ITEMS))],
-                                 CATEGORIES[k]))
+        item = ITEMS[rng.randrange(len(ITEMS))]
+        category = "category %d" % (category_rng.randrange(categories) + 1) if categories else CATEGORIES[k]
+        lines.append(record_line(month, day_of_year + 1, amount, PEOPLE[k], item, category))
         if len(lines) == 10000:
             out.write("".join(lines).encode("ascii"))
             lines = []

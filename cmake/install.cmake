@@ -1,11 +1,11 @@
-# Installation and packaging: the four programs, a manual page for each in section 1, the
+# Installation and packaging: the five programs, a manual page for each in section 1, the
 # bash completion of the command-line tools, the README, licence and changelog, and the
 # Debian package built by CPack (cpack -G DEB).
 # Included at the end of the top-level CMakeLists.txt, after every program's target is
 # defined; the tests of all this are in tests/install/.
 include(GNUInstallDirs)
 
-set(purs_programs purslog purshelp vellorix pursexport)
+set(purs_programs purslog purshelp vellorix pursexport pursreport)
 
 # Manual pages go out gzipped (as Debian wants them; man reads both), built with the
 # programs. -n keeps the name and time stamp out, so a rebuild gives the same bytes.
@@ -107,8 +107,11 @@ line to the DOS text ledger purslog.dat. It can also page through the
 ledger and start a new year.
 
 The package also holds purshelp, the recorder's user guide, vellorix, a
-catalogue viewer, and pursexport, which turns purslog.dat into CSV or an
-hledger/ledger journal.")
+catalogue viewer, and two command-line tools: pursexport, which turns
+purslog.dat into CSV, an hledger/ledger journal or a beancount file, and
+pursreport, which answers from it what was spent by month, category,
+person or item, the largest payments, the year before and the budget, as
+text, CSV or an HTML page with charts.")
 # CPack's dependency scan needs dpkg-shlibdeps (dpkg-dev) and file.
 find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(PURS_FILE file)

@@ -61,14 +61,23 @@ cmp -s "$prefix/$docdir/examples/pursexport.csv.rules" "$source/exporter/pursexp
     problem "$docdir/examples/pursexport.csv.rules differs from exporter/pursexport.csv.rules"
 
 # The installed programs load and start. The full-screen ones refuse, with a message and a
-# non-zero status, when they are not on a terminal; each answers --version.
+# non-zero status, when they are not on a terminal; each answers --version. The
+# command-line tools need no terminal and load no curses (readelf comes with binutils, which
+# the compiler needs).
 for p in "${programs[@]}"; do
     exe=$prefix/$bindir/$p
     [ -x "$exe" ] || continue
     if ! out=$("$exe" --version 2>&1 </dev/null); then
         problem "$p --version failed: $out"
     fi
-    [ "$p" = pursexport ] && continue
+    if command_line_tool "$p"; then
+        if ! needed=$(readelf -d "$exe" 2>&1); then
+            problem "readelf -d $p failed (binutils): $needed"
+        elif grep -Eq 'NEEDED.*\[lib(ncurses|tinfo)' <<<"$needed"; then
+            problem "$p loads curses:"$'\n'"$(grep NEEDED <<<"$needed")"
+        fi
+        continue
+    fi
     "$exe" </dev/null >"$scratch/out" 2>"$scratch/err"
     rc=$?
     if [ "$rc" -eq 0 ]; then

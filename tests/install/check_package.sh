@@ -83,7 +83,7 @@ depends=$(field Depends)
 echo "Depends: $depends"
 [[ "$depends" == *libc6* ]] || problem "Depends lacks libc6"
 for p in "${programs[@]}"; do
-    if [ "$p" != pursexport ]; then
+    if ! command_line_tool "$p"; then
         [[ "$depends" == *libncursesw6* ]] || problem "Depends lacks libncursesw6 ($p uses it)"
         break
     fi

@@ -19,6 +19,16 @@ parse_programs() {
     fi
 }
 
+# Whether the program is a command-line tool, which needs no terminal and no curses, rather
+# than a screen program.
+# usage: command_line_tool PROGRAM
+command_line_tool() {
+    case $1 in
+        pursexport | pursreport) return 0 ;;
+        *) return 1 ;;
+    esac
+}
+
 # usage: parse_completions --completions=a,b; sets completions, the commands whose bash
 # completion is installed
 parse_completions() {
