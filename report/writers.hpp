@@ -10,7 +10,8 @@ namespace report {
 
 // The title, the notes, then each table: headings, rows, a rule and the total; amounts
 // right-aligned; a table with text_bars gets a bar of block characters on each row. A row
-// wider than 80 columns puts its last cell on a line of its own below it.
+// wider than 80 columns puts the cells that do not fit on lines below it, indented, each
+// in its column. The notes and the message of an empty period are broken at blanks.
 std::string text_report(const Report& report);
 
 // Each table as a heading row and its rows (the total row last). A report of several
