@@ -173,7 +173,7 @@ void add_change_columns(Table& t, const std::string& before_name) {
     t.columns.push_back({"%", Kind::change_percent});
 }
 
-// The keys of the tallies, largest in the first first, then by name.
+// The keys of the tallies, each once: largest in the first first, then by name.
 std::vector<std::string> keys_by_size(const Tally& first, const std::vector<const Tally*>& others) {
     std::vector<std::string> keys;
     for (const auto& [k, s] : first.sums) keys.push_back(k);
@@ -184,6 +184,7 @@ std::vector<std::string> keys_by_size(const Tally& first, const std::vector<cons
         const Cents ca = first.of(a).cents, cb = first.of(b).cents;
         return ca != cb ? ca > cb : a < b;
     });
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());  // a key of several others, once
     return keys;
 }
 
