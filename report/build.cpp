@@ -188,6 +188,15 @@ std::vector<std::string> keys_by_size(const Tally& first, const std::vector<cons
     return keys;
 }
 
+// The tally of a year before with its months under the keys of the year after, so that
+// each month of a period is beside the same month a year before.
+Tally a_year_later(const Tally& t) {
+    Tally later{t.period, t.key, {}, t.total};
+    for (const auto& [k, sum] : t.sums)
+        later.sums[month_key(std::stoi(k.substr(0, 4)) + 1, std::stoi(k.substr(5)))] = sum;
+    return later;
+}
+
 // The budget of a period from a monthly one: each month's part by its days in the
 // period, to the cent.
 Cents budget_for(Cents monthly, const Period& p) {
@@ -239,7 +248,8 @@ struct Collector::State {
     Options options;
     dos::Date today;
     const Budget* budget;
-    Period main;  // the period asked for, this year by default
+    Period main;           // the period asked for, this year by default
+    Period compared_with;  // what --compare puts beside it
     std::vector<Tally> tallies;
     std::optional<std::size_t> months, months_before, focus, focus_previous, focus_year, by, by_before, spent;
     Period budget_period;
@@ -253,9 +263,12 @@ Collector::Collector(const Options& options, const dos::Date& today, const Budge
     : state_(std::make_unique<State>(options, today, budget)) {
     State& s = *state_;
     s.main = options.period ? *options.period : Period{dos::Date{today.year, 1, 1}, dos::Date{today.year + 1, 1, 1}};
+    // This year is compared up to today with the year before up to the same day.
+    s.compared_with =
+        options.period ? year_before(s.main) : Period{dos::Date{today.year - 1, 1, 1}, day_after(a_year_before(today))};
     if (s.summary()) {
         s.months = s.tally(s.main, Key::month);
-        if (options.compare) s.months_before = s.tally(year_before(s.main), Key::month);
+        if (options.compare) s.months_before = s.tally(s.compared_with, Key::month);
         if (!options.period || options.period_is_month) {
             const Period month = options.period ? *options.period
                                                 : Period{dos::Date{today.year, today.month, 1},
@@ -265,12 +278,12 @@ Collector::Collector(const Options& options, const dos::Date& today, const Budge
             s.focus_year = s.tally(year_before(month), Key::category);
         } else {
             s.by = s.tally(s.main, Key::category);
-            if (options.compare) s.by_before = s.tally(year_before(s.main), Key::category);
+            if (options.compare) s.by_before = s.tally(s.compared_with, Key::category);
         }
     }
     if (options.by) {
         s.by = s.tally(s.main, *options.by);
-        if (options.compare) s.by_before = s.tally(year_before(s.main), *options.by);
+        if (options.compare) s.by_before = s.tally(s.compared_with, *options.by);
     }
     if (!options.budget.empty()) {
         s.budget_period = options.period ? *options.period
@@ -364,13 +377,18 @@ Table Collector::State::keys_table(std::size_t now, std::optional<std::size_t> y
         {key_heading(t.key), Kind::text}, {"Total", Kind::money}, {"Count", Kind::count}, {"Share", Kind::percent}};
     if (year_earlier) add_change_columns(table, "Year before");
     table.chart = Chart::bars;
+    // By month, a month is beside the same month a year before.
+    const std::optional<Tally> earlier =
+        !year_earlier
+            ? std::nullopt
+            : std::optional<Tally>(t.key == Key::month ? a_year_later(tallies[*year_earlier]) : tallies[*year_earlier]);
     std::vector<const Tally*> others;
-    if (year_earlier) others.push_back(&tallies[*year_earlier]);
+    if (earlier) others.push_back(&*earlier);
     for (const std::string& k : keys_by_size(t, others)) {
         const Sum& sum = t.of(k);
         Row row{Cell::of_text(label(k, t.key)), Cell::of(sum.cents), Cell::of(sum.count),
                 percent_cell(sum.cents, t.total.cents)};
-        if (year_earlier) add_change(row, sum.cents, tallies[*year_earlier].of(k).cents);
+        if (earlier) add_change(row, sum.cents, earlier->of(k).cents);
         table.rows.push_back(std::move(row));
     }
     Row total{Cell::of_text("Total"), Cell::of(t.total.cents), Cell::of(t.total.count),
@@ -503,6 +521,17 @@ Report Collector::report(std::vector<std::string> notes) {
     Report r;
     r.title = "Cash expenses, " + ledger::period_text(s.main);
     r.notes = std::move(notes);
+    const std::optional<std::size_t> compared = s.months_before ? s.months_before : s.by_before;
+    if (compared) {
+        r.notes.push_back("Compared with " + ledger::period_text(s.compared_with) + ".");
+        if (s.tallies[*compared].total.count == 0) {
+            r.notes.push_back(
+                "No transactions in " + ledger::period_text(s.compared_with) +
+                ": the year before is read from the new year's copy beside the ledger (purslog-" +
+                ledger::year_field(s.compared_with.begin ? s.compared_with.begin->year : s.main.begin->year - 1) +
+                ".dat for purslog.dat), and none was found.");
+        }
+    }
     const std::size_t main_tally = s.months ? *s.months : *s.by;
     if (s.tallies[main_tally].total.count == 0 && s.options.budget.empty()) {
         r.nothing = s.nothing_text();

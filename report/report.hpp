@@ -1,6 +1,6 @@
 // What pursreport answers, as data: a report is a few tables, each with its columns, rows
 // and a total row, and the chart that goes with it. The text, CSV and HTML writers
-// (text.hpp, csv.hpp, html.hpp) all write from this, so the three say the same thing;
+// (writers.hpp, html.hpp) all write from this, so the three say the same thing;
 // build.hpp makes it from the records.
 #pragma once
 

@@ -17,13 +17,16 @@ namespace {
 
 constexpr std::size_t kLargestBudget = 1 << 20;
 
-// The whole budget file, read: its bytes, or the reason it could not be.
-std::optional<std::string> read_small_file(const std::string& path, std::string& why) {
+// The whole budget file, read: its bytes, or the reason it could not be. Its identity goes
+// into inputs, so that no output replaces it.
+std::optional<std::string> read_small_file(const std::string& path, std::string& why,
+                                           std::vector<ledger::FileId>& inputs) {
     const int fd = ledger::open_input(path);
     if (fd < 0) {
         why = errno == 0 ? "is not a regular file" : std::strerror(errno);
         return std::nullopt;
     }
+    if (const auto id = ledger::file_id(fd)) inputs.push_back(*id);
     std::string bytes;
     char block[65536];
     for (;;) {
@@ -111,9 +114,10 @@ private:
 };
 
 // The budget file read and checked; false when it cannot be used (said so).
-bool load_budget(const std::string& file, ledger::DatedRecords& records, Budget& budget) {
+bool load_budget(const std::string& file, ledger::DatedRecords& records, Budget& budget,
+                 std::vector<ledger::FileId>& inputs) {
     std::string why;
-    const auto bytes = read_small_file(file, why);
+    const auto bytes = read_small_file(file, why, inputs);
     if (!bytes) {
         records.say(ledger::display_name(file), why);
         return false;
@@ -133,7 +137,7 @@ Result make_report(const Options& options, const dos::Date& today, const ledger:
     ledger::DatedRecords records(read, ledger::Voice{"pursreport", "reported"}, say);
 
     Budget budget;
-    if (!options.budget.empty() && !load_budget(options.budget, records, budget)) {
+    if (!options.budget.empty() && !load_budget(options.budget, records, budget, result.inputs)) {
         result.status = 1;
         return result;
     }

@@ -215,3 +215,37 @@ TEST(ReportCsv, PlainNumbersQuotedTextsAndTitlesBetweenTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Report, TheYearBeforeIsTheSameDaysAndTheSameMonths) {
+    // Without a period this year so far is beside the year before up to the same day.
+    Options ytd;
+    ytd.by = report::Key::category;
+    ytd.compare = true;
+    std::vector<ledger::Record> records = kYears;
+    records.push_back(record(2025, 12, 26, "7.00", "food"));  // after the same day a year before
+    const report::Report r = report_of(ytd, records);
+    EXPECT_EQ(r.notes, std::vector<std::string>{"Compared with 2025-01-01 to 2025-12-25."});
+    EXPECT_EQ(rows(r.tables[0])[0], "food|$192.50|4|83.5%|$130.00|+$62.50|+48.1%");
+
+    // By month, each month beside the same month a year before, and nothing twice.
+    Options months;
+    months.by = report::Key::month;
+    months.compare = true;
+    months.period = ledger::Period{dos::Date{2026, 11, 1}, dos::Date{2027, 1, 1}};
+    EXPECT_EQ(rows(report_of(months, kYears).tables[0]),
+              (std::vector<std::string>{"2026-12|$138.10|4|63.3%|$140.00|-$1.90|-1.4%",
+                                        "2026-11|$80.00|1|36.7%|$30.00|+$50.00|+166.7%",
+                                        "Total|$218.10|5|100.0%|$170.00|+$48.10|+28.3%"}));
+
+    // Nothing a year before: said, with where it would have been read from.
+    months.period = ledger::parse_period("2025");
+    EXPECT_EQ(report_of(months, kYears).notes,
+              (std::vector<std::string>{"Compared with 2024.",
+                                        "No transactions in 2024: the year before is read from the new year's "
+                                        "copy beside the ledger (purslog-2024.dat for purslog.dat), and none was "
+                                        "found."}));
+}
+
+}  // namespace

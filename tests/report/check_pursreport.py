@@ -125,6 +125,14 @@ def year_before(period):
     return (a_year_before(period[0]), a_year_before(period[1]))
 
 
+def compared_with(period, today):
+    """What --compare puts beside the period: the same days a year before; without a period
+    (today given), the year before from its first day up to the same day as today."""
+    if today is None:
+        return year_before(period)
+    return (datetime.date(today.year - 1, 1, 1), a_year_before(today) + datetime.timedelta(days=1))
+
+
 def month_before(period):
     first = period[0].replace(day=1) - datetime.timedelta(days=1)
     return month_period(first.year, first.month)
@@ -400,11 +408,11 @@ class TestOracle(Base):
                 focus = period if is_month else month_period(today.year, today.month)
                 self.check_focus(tables[1], focus)
             else:
-                self.check_keys(tables[1], "category", period, bool(extra))
-        for key, extra in (("category", ["--compare"]), ("person", ["--compare"]), ("month", [])):
+                self.check_keys(tables[1], "category", period, bool(extra), today)
+        for key, extra in (("category", ["--compare"]), ("person", ["--compare"]), ("month", ["--compare"])):
             tables = self.report(args + ["--by", key] + extra, warnings)
             self.assertEqual(len(tables), 1)
-            self.check_keys(tables[0], key, period, bool(extra))
+            self.check_keys(tables[0], key, period, bool(extra), today)
         self.check_top(self.report(args + ["--top", "7"], warnings)[0], period)
 
     def totals(self, key, period):
@@ -422,7 +430,7 @@ class TestOracle(Base):
         if count:
             self.assertEqual(int(total["Count"]), len(self.hledger.register(period)))
 
-    def check_keys(self, table, key, period, compare):
+    def check_keys(self, table, key, period, compare, today=None):
         name = {"category": account_of, "person": payee_of, "month": lambda m: m}[key]
         heading = ["Category", "Person", "Month"][["category", "person", "month"].index(key)]
         self.assertEqual(table.heading[:4], [heading, "Total", "Count", "Share"])
@@ -439,15 +447,19 @@ class TestOracle(Base):
         if not compare:
             self.assertEqual(len(table.heading), 4)
             return
-        # Beside each name its total of the year before, the names of either period listed.
-        before = self.totals(key, year_before(period))
+        # Beside each name its total of the year before, the names of either period listed; a
+        # month beside the same month a year before.
+        earlier = compared_with(period, today)
+        before = self.totals(key, earlier)
+        if key == "month":
+            before = {"%d-%s" % (int(m[:4]) + 1, m[5:]): v for m, v in before.items()}
         got_before = defaultdict(int)
         for row in table.rows:
             got_before[name(row[heading])] += cents(row["Year before"])
             self.check_change(row, cents(row["Total"]), cents(row["Year before"]))
         self.assertEqual(set(got_before), {k for k, v in list(now.items()) + list(before.items()) if v[1] > 0})
         self.assertEqual({k: v for k, v in got_before.items() if v}, {k: v[0] for k, v in before.items() if v[0]})
-        self.check_change(table.total, whole, self.hledger.total(year_before(period)))
+        self.check_change(table.total, whole, self.hledger.total(earlier))
 
     def check_months(self, table, period, compare, today):
         self.assertEqual(table.heading[:3], ["Month", "Total", "Count"])
@@ -462,11 +474,12 @@ class TestOracle(Base):
                          {m: months[m] for m in shown})
         self.check_total(table.total, period)
         if compare:
-            before = self.totals("month", year_before(period))
+            earlier = compared_with(period, today)
+            before = self.totals("month", earlier)
             for row in table.rows:
                 y, m = row["Month"].split("-")
                 self.check_change(row, cents(row["Total"]), before.get("%d-%s" % (int(y) - 1, m), (0, 0))[0])
-            self.check_change(table.total, cents(table.total["Total"]), self.hledger.total(year_before(period)))
+            self.check_change(table.total, cents(table.total["Total"]), self.hledger.total(earlier))
         else:
             self.assertEqual(len(table.heading), 3)
 
@@ -590,6 +603,12 @@ BAD_CASES = [
     ({"purslog.dat": THIS_YEAR}, ["--budget", "none.txt"], 1,
      "pursreport: none.txt: No such file or directory\n", ""),
     ({}, [], 1, "pursreport: purslog.dat: No such file or directory\n", ""),
+    # The page never replaces a file read: the ledger, or the budget.
+    ({"purslog.dat": ledger_bytes(2026, [good_line(3, 5, "12.50")]), "budget.txt": b"5 food\n"},
+     ["--budget", "budget.txt", "--html", "budget.txt"], 1,
+     "pursreport: budget.txt: is also an input; nothing was written\n", ""),
+    ({"purslog.dat": ledger_bytes(2026, [good_line(3, 5, "12.50")])}, ["--html", "purslog.dat"], 1,
+     "pursreport: purslog.dat: is also an input; nothing was written\n", ""),
     ({"purslog.dat": THIS_YEAR}, ["--skip-bad", "purslog.dat", "none.dat"], 1,
      NOT_A_LINE + "pursreport: purslog.dat: 1 line left out\npursreport: none.dat: No such file or directory\n", ""),
     ({}, ["--bogus"], 2, "pursreport: unrecognized option '--bogus'" + USAGE, ""),
