@@ -191,7 +191,10 @@ std::vector<std::string> keys_by_size(const Tally& first, const std::vector<cons
 // The tally of a year before with its months under the keys of the year after, so that
 // each month of a period is beside the same month a year before.
 Tally a_year_later(const Tally& t) {
-    Tally later{t.period, t.key, {}, t.total};
+    Tally later;
+    later.period = t.period;
+    later.key = t.key;
+    later.total = t.total;
     for (const auto& [k, sum] : t.sums)
         later.sums[month_key(std::stoi(k.substr(0, 4)) + 1, std::stoi(k.substr(5)))] = sum;
     return later;
@@ -232,7 +235,10 @@ struct Collector::State {
 
     // A tally of the period by the key; its index.
     std::size_t tally(const Period& p, Key k) {
-        tallies.push_back(Tally{p, k, {}, {}});
+        Tally t;
+        t.period = p;
+        t.key = k;
+        tallies.push_back(std::move(t));
         return tallies.size() - 1;
     }
 
