@@ -2,13 +2,16 @@
 // year, month and day from, instead of cutting them out of a date text.
 #pragma once
 
+#include <compare>
+
 namespace dos {
 
 struct Date {
     int year = 0;
     int month = 0;  // 1-12
     int day = 0;    // 1-31
-    bool operator==(const Date&) const = default;
+    // In the calendar's order: year, then month, then day.
+    auto operator<=>(const Date&) const = default;
 };
 
 // Today in local time; all 0 when the clock cannot say.

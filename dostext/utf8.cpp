@@ -57,4 +57,11 @@ std::string to_utf8(std::string_view cp437) {
     return out;
 }
 
+std::size_t code_points(std::string_view utf8) {
+    std::size_t n = 0;
+    for (char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 }  // namespace dos

@@ -44,11 +44,4 @@ char* put_iso_date(char* p, const dos::Date& d) {
     return put_two_digits(p, d.day);
 }
 
-std::size_t code_points(std::string_view utf8) {
-    std::size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 }  // namespace exporter

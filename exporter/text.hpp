@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dostext/date.hpp"
+#include "dostext/utf8.hpp"
 #include "ledger/dated_records.hpp"
 #include "ledger/record.hpp"
 
@@ -71,8 +72,8 @@ private:
 // "2024-03-05" at p, which has room for kIsoDateRoom bytes; returns its end.
 constexpr std::size_t kIsoDateRoom = 40;  // a date of any year the ints can hold
 char* put_iso_date(char* p, const dos::Date& d);
-inline char* put_iso_date(char* p, const Record& r) { return put_iso_date(p, dos::Date{r.year, r.month, r.day}); }
-inline std::string iso_date(const Record& r) { return ledger::iso_date(dos::Date{r.year, r.month, r.day}); }
+inline char* put_iso_date(char* p, const Record& r) { return put_iso_date(p, ledger::date_of(r)); }
+inline std::string iso_date(const Record& r) { return ledger::iso_date(ledger::date_of(r)); }
 
 // A text field's byte as the formats read it: NUL (shown as a blank) and 255 (a no-break
 // space, which hledger reads as a blank) are blanks.
@@ -94,7 +95,7 @@ char* put_trimmed(char* p, std::string_view field, Put put) {
 }
 
 // Code points of a UTF-8 text, for lining up the amounts.
-std::size_t code_points(std::string_view utf8);
+using dos::code_points;
 
 // A record's amount, or the other side of it: the amount negated ("-" off, or on unless
 // it is zero).

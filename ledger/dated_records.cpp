@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <tuple>
 
 #include "dostext/utf8.hpp"
 
@@ -25,8 +24,6 @@ int number(std::string_view digits) {
     for (char c : digits) n = n * 10 + (c - '0');
     return n;
 }
-
-auto as_tuple(const dos::Date& d) { return std::tie(d.year, d.month, d.day); }
 
 std::string lines_count(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -50,6 +47,28 @@ std::string iso_date(const dos::Date& d) {
     return std::string(text, static_cast<std::size_t>(n));
 }
 
+dos::Date day_before(dos::Date d) {
+    if (--d.day == 0) {
+        if (--d.month == 0) {
+            d.month = 12;
+            --d.year;
+        }
+        d.day = days_in_month(d.month, d.year);
+    }
+    return d;
+}
+
+dos::Date day_after(dos::Date d) {
+    if (++d.day > days_in_month(d.month, d.year)) {
+        d.day = 1;
+        if (++d.month > 12) {
+            d.month = 1;
+            ++d.year;
+        }
+    }
+    return d;
+}
+
 dos::Date next_month(const dos::Date& d) {
     return d.month >= 12 ? dos::Date{d.year + 1, 1, 1} : dos::Date{d.year, d.month + 1, 1};
 }
@@ -63,8 +82,8 @@ long day_number(const dos::Date& d) {
 }
 
 bool Period::contains(const dos::Date& d) const {
-    if (begin && as_tuple(d) < as_tuple(*begin)) return false;
-    return !end || as_tuple(d) < as_tuple(*end);
+    if (begin && d < *begin) return false;
+    return !end || d < *end;
 }
 
 std::optional<Period> parse_period(std::string_view text) {
@@ -90,14 +109,7 @@ std::string period_text(const Period& p) {
     }
     if (!p.end) return "from " + iso_date(*p.begin);
     // The last day of the period, which "to" includes.
-    dos::Date last = *p.end;
-    if (--last.day == 0) {
-        if (--last.month == 0) {
-            last.month = 12;
-            --last.year;
-        }
-        last.day = days_in_month(last.month, last.year);
-    }
+    const dos::Date last = day_before(*p.end);
     if (!p.begin) return "until " + iso_date(last);
     return iso_date(*p.begin) + " to " + iso_date(last);
 }
@@ -107,7 +119,7 @@ std::string date_error(std::string_view text) {
 }
 
 std::optional<std::string> period_error(const Period& p) {
-    if (!p.begin || !p.end || as_tuple(*p.begin) < as_tuple(*p.end)) return std::nullopt;
+    if (!p.begin || !p.end || *p.begin < *p.end) return std::nullopt;
     return "the period is empty: --begin " + iso_date(*p.begin) + " is not before --end " + iso_date(*p.end);
 }
 
@@ -152,7 +164,7 @@ struct DatedRecords::State {
     // Whether the record is dated after options.today (when it is given).
     bool after_today(const Record& r) const {
         if (!options.today) return false;
-        return as_tuple(dos::Date{r.year, r.month, r.day}) > as_tuple(*options.today);
+        return date_of(r) > *options.today;
     }
 
     // The record of the line, parsed again when its month comes before the one of the
@@ -274,9 +286,8 @@ bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& ta
         f.previous_month = f.record.month;
         if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + dos::to_utf8(f.warning));
         if (s.after_today(f.record)) {
-            s.say(f.at(in.line_number()), "warning: dated " +
-                                              iso_date(dos::Date{f.record.year, f.record.month, f.record.day}) +
-                                              ", after today (" + iso_date(*options.today) + ")");
+            s.say(f.at(in.line_number()),
+                  "warning: dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
         }
         ++f.records;
         ++s.records;

@@ -30,6 +30,11 @@ constexpr std::size_t kLongestLine = 65536;
 std::optional<dos::Date> parse_iso_date(std::string_view text);
 // The date in that form.
 std::string iso_date(const dos::Date& d);
+// The record's date.
+inline dos::Date date_of(const Record& r) { return dos::Date{r.year, r.month, r.day}; }
+// The days before and after the date, across months and years.
+dos::Date day_before(dos::Date d);
+dos::Date day_after(dos::Date d);
 // The first day of the month after the date's.
 dos::Date next_month(const dos::Date& d);
 // Days from 0001-01-01 (day 0); for counting and for comparing dates.

@@ -42,42 +42,13 @@ bool add(Sum& s, Cents c) {
     return !__builtin_add_overflow(s.cents, c, &s.cents);
 }
 
-dos::Date date_of(const ledger::Record& r) { return dos::Date{r.year, r.month, r.day}; }
-
 // "2026-03": a month's key and its label.
 std::string month_key(int year, int month) { return ledger::iso_date(dos::Date{year, month, 1}).substr(0, 7); }
-
-// The day before the date.
-dos::Date day_before(dos::Date d) {
-    if (--d.day == 0) {
-        if (--d.month == 0) {
-            d.month = 12;
-            --d.year;
-        }
-        d.day = ledger::days_in_month(d.month, d.year);
-    }
-    return d;
-}
-
-dos::Date day_after(dos::Date d) {
-    if (++d.day > ledger::days_in_month(d.month, d.year)) {
-        d.day = 1;
-        if (++d.month > 12) {
-            d.month = 1;
-            ++d.year;
-        }
-    }
-    return d;
-}
 
 dos::Date a_year_before(dos::Date d) {
     --d.year;
     d.day = std::min(d.day, ledger::days_in_month(d.month, d.year));
     return d;
-}
-
-bool before(const dos::Date& a, const dos::Date& b) {
-    return std::tie(a.year, a.month, a.day) < std::tie(b.year, b.month, b.day);
 }
 
 // The totals of one period by one key.
@@ -204,10 +175,10 @@ Tally a_year_later(const Tally& t) {
 // period, to the cent.
 Cents budget_for(Cents monthly, const Period& p) {
     Cents total = 0;
-    for (dos::Date m{p.begin->year, p.begin->month, 1}; before(m, *p.end); m = ledger::next_month(m)) {
+    for (dos::Date m{p.begin->year, p.begin->month, 1}; m < *p.end; m = ledger::next_month(m)) {
         const dos::Date next = ledger::next_month(m);
-        const dos::Date from = before(m, *p.begin) ? *p.begin : m;
-        const dos::Date to = before(*p.end, next) ? *p.end : next;
+        const dos::Date from = m < *p.begin ? *p.begin : m;
+        const dos::Date to = *p.end < next ? *p.end : next;
         const long days = ledger::day_number(to) - ledger::day_number(from);
         const long in_month = ledger::days_in_month(m.month, m.year);
         total += (monthly * days * 2 + in_month) / (2 * in_month);
@@ -270,8 +241,8 @@ Collector::Collector(const Options& options, const dos::Date& today, const Budge
     State& s = *state_;
     s.main = options.period ? *options.period : Period{dos::Date{today.year, 1, 1}, dos::Date{today.year + 1, 1, 1}};
     // This year is compared up to today with the year before up to the same day.
-    s.compared_with =
-        options.period ? year_before(s.main) : Period{dos::Date{today.year - 1, 1, 1}, day_after(a_year_before(today))};
+    s.compared_with = options.period ? year_before(s.main)
+                                     : Period{dos::Date{today.year - 1, 1, 1}, ledger::day_after(a_year_before(today))};
     if (s.summary()) {
         s.months = s.tally(s.main, Key::month);
         if (options.compare) s.months_before = s.tally(s.compared_with, Key::month);
@@ -297,7 +268,7 @@ Collector::Collector(const Options& options, const dos::Date& today, const Budge
                                                   ledger::next_month(dos::Date{today.year, today.month, 1})};
         s.spent = s.tally(s.budget_period, Key::category);
     }
-    if (options.top > 0 && !s.months) s.months = s.tally(s.main, Key::month);  // the period's count
+    // The period's count, to say when it holds nothing.
     if (!s.months && !s.by) s.months = s.tally(s.main, Key::month);
 }
 
@@ -307,7 +278,7 @@ std::set<int> Collector::years() const {
     std::set<int> years;
     for (const Tally& t : state_->tallies) {
         if (!t.period.begin || !t.period.end) continue;
-        for (int y = t.period.begin->year; y <= day_before(*t.period.end).year; ++y) years.insert(y);
+        for (int y = t.period.begin->year; y <= ledger::day_before(*t.period.end).year; ++y) years.insert(y);
     }
     return years;
 }
@@ -321,9 +292,9 @@ bool Collector::take(const ledger::Record& r, const std::string& file, std::uint
         s.error = file + ":" + std::to_string(line) + ": the amount " + r.amount + " is too large to total";
         return false;
     }
-    const dos::Date d = date_of(r);
-    if (!s.first || before(d, *s.first)) s.first = d;
-    if (!s.last || before(*s.last, d)) s.last = d;
+    const dos::Date d = ledger::date_of(r);
+    if (!s.first || d < *s.first) s.first = d;
+    if (!s.last || *s.last < d) s.last = d;
     for (Tally& t : s.tallies) {
         if (!t.period.contains(d)) continue;
         if (!add(t.sum_of(r), *cents) || !add(t.total, *cents)) {
@@ -333,7 +304,8 @@ bool Collector::take(const ledger::Record& r, const std::string& file, std::uint
     }
     if (s.options.top > 0 && s.main.contains(d)) {
         ++s.order;
-        if (s.largest.size() < s.options.top || Worse{}(Large{*cents, s.order, {}, {}}, s.largest.top())) {
+        // A later one of the same amount as the smallest kept never displaces it.
+        if (s.largest.size() < s.options.top || *cents > s.largest.top().cents) {
             s.largest.push(Large{*cents, s.order, r, file + ":" + std::to_string(line)});
             if (s.largest.size() > s.options.top) s.largest.pop();
         }
@@ -353,14 +325,13 @@ Table Collector::State::months_table() const {
     // Every month of the period, those without a transaction too; of this year up to this
     // month (and any later one that has transactions).
     dos::Date from = main.begin ? *main.begin : first.value_or(today);
-    dos::Date to = main.end ? day_before(*main.end) : last.value_or(today);
+    dos::Date to = main.end ? ledger::day_before(*main.end) : last.value_or(today);
     if (!options.period) {
         to = today;
         for (const auto& [k, sum] : t.sums)
-            to = std::max(to, dos::Date{std::stoi(k.substr(0, 4)), std::stoi(k.substr(5)), 1}, before);
+            to = std::max(to, dos::Date{std::stoi(k.substr(0, 4)), std::stoi(k.substr(5)), 1});
     }
-    if (first && !main.begin) from = *first;
-    for (dos::Date m{from.year, from.month, 1}; !before(to, m); m = ledger::next_month(m)) {
+    for (dos::Date m{from.year, from.month, 1}; m <= to; m = ledger::next_month(m)) {
         const std::string k = month_key(m.year, m.month);
         const Sum& sum = t.of(k);
         Row row{Cell::of_text(k), Cell::of(sum.cents), Cell::of(sum.count)};
@@ -442,7 +413,7 @@ Table Collector::State::top_table() const {
     }
     std::reverse(list.begin(), list.end());
     for (const Large& l : list) {
-        table.rows.push_back(Row{Cell::of_text(ledger::iso_date(date_of(l.record))), Cell::of(l.cents),
+        table.rows.push_back(Row{Cell::of_text(ledger::iso_date(ledger::date_of(l.record))), Cell::of(l.cents),
                                  Cell::of_text(dos::to_utf8(l.record.person)),
                                  Cell::of_text(dos::to_utf8(l.record.item)),
                                  Cell::of_text(dos::to_utf8(l.record.category)), Cell::of_text(l.where)});
@@ -455,7 +426,7 @@ Table Collector::State::budget_table() const {
     // An open side of the period ends at the records (or today).
     Period p = budget_period;
     if (!p.begin) p.begin = first ? *first : dos::Date{today.year, today.month, 1};
-    if (!p.end) p.end = day_after(last && before(today, *last) ? *last : today);
+    if (!p.end) p.end = ledger::day_after(last && today < *last ? *last : today);
     Table table;
     table.title = "Budget, " + ledger::period_text(budget_period);
     table.columns = {{"Category", Kind::text},

@@ -88,11 +88,4 @@ std::string cell_value(const Cell& cell, Kind kind) {
     return "";
 }
 
-std::size_t text_width(const std::string& utf8) {
-    std::size_t n = 0;
-    for (char c : utf8)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
-    return n;
-}
-
 }  // namespace report

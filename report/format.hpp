@@ -29,7 +29,4 @@ std::string cell_text(const Cell& cell, Kind kind);
 // The cell as the CSV holds it: plain numbers (1234.50, 12.5), texts as they are.
 std::string cell_value(const Cell& cell, Kind kind);
 
-// The number of characters of a UTF-8 text (its code points).
-std::size_t text_width(const std::string& utf8);
-
 }  // namespace report

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "dostext/utf8.hpp"
 #include "report/format.hpp"
 
 namespace report {
@@ -106,7 +107,7 @@ long double share(Cents part, Cents whole, long double span) {
 
 // The first limit characters of a UTF-8 text, the last of them an ellipsis if it is longer.
 std::string shortened(const std::string& text, std::size_t limit) {
-    if (text_width(text) <= limit) return text;
+    if (dos::code_points(text) <= limit) return text;
     std::string out;
     std::size_t characters = 0;
     for (char c : text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dostext/utf8.hpp"
 #include "report/format.hpp"
 
 namespace report {
@@ -15,7 +16,7 @@ constexpr std::size_t kLongestBar = 40;
 bool left_aligned(Kind k) { return k == Kind::text; }
 
 std::string padded(const std::string& text, std::size_t width, bool left) {
-    const std::size_t w = text_width(text);
+    const std::size_t w = dos::code_points(text);
     const std::string fill(w < width ? width - w : 0, ' ');
     return left ? text + fill : fill + text;
 }
@@ -82,7 +83,7 @@ private:
     }
 
     void widen(const std::vector<std::string>& line) {
-        for (std::size_t c = 0; c < line.size(); ++c) width_[c] = std::max(width_[c], text_width(line[c]));
+        for (std::size_t c = 0; c < line.size(); ++c) width_[c] = std::max(width_[c], dos::code_points(line[c]));
     }
 
     Cents chart_value(const Row& row) const {
@@ -144,7 +145,7 @@ std::string wrapped(const std::string& text) {
         const std::size_t blank = text.find(' ', at);
         const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
         at = blank == std::string::npos ? text.size() : blank + 1;
-        if (!line.empty() && text_width(line) + 1 + text_width(word) > kWidth) {
+        if (!line.empty() && dos::code_points(line) + 1 + dos::code_points(word) > kWidth) {
             out += line + "\n";
             line.clear();
         }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dostext/utf8.hpp"
 #include "report/format.hpp"
 #include "report/writers.hpp"
 
@@ -181,7 +182,7 @@ TEST(ReportText, FitsEightyColumnsAndAlignsTheAmounts) {
     std::istringstream lines(text);
     std::vector<std::string> all;
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_LE(report::text_width(line), 80U) << line;
+        EXPECT_LE(dos::code_points(line), 80U) << line;
         all.push_back(line);
     }
     // Too wide for one line: what does not fit goes on a line of its own, under its row.
