@@ -87,6 +87,26 @@ void check_lookup(const std::string& path, const std::string& file, char letter,
     FUZZ_CHECK(fuzz::read_file(path) == file, std::string(when) + ": a look-up changed the file");
 }
 
+// The whole file read at once gives the model's records, the empty ones left out, each
+// cut as a look-up cuts its text.
+void check_records(const std::string& path, const std::string& file, bool missing) {
+    bool open = false;
+    std::vector<std::string> want;
+    for (const std::string& r : model_records(file, open))
+        if (!r.empty()) want.push_back(r.substr(0, ledger::kKeptText + 4));
+    std::vector<ledger::CodeRecord> got;
+    bool present = false;
+    const ledger::IoResult r = ledger::read_code_records(path, got, present);
+    FUZZ_CHECK(r.ok() && present == !missing, "reading every record failed: " + r.message());
+    FUZZ_CHECK(got.size() == want.size(), "every record: " + std::to_string(got.size()) + " records, want " +
+                                              std::to_string(want.size()) + " in " + fuzz::show(file));
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        FUZZ_CHECK(got[i].text == want[i], "record " + std::to_string(i) + " is " + fuzz::show(got[i].text) +
+                                               ", want " + fuzz::show(want[i]) + " in " + fuzz::show(file));
+        FUZZ_CHECK(i == 0 || got[i].line >= got[i - 1].line, "the records' lines go back in " + fuzz::show(file));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size) {
@@ -105,6 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         fuzz::write_file(path, before);
     }
 
+    check_records(path, before, missing);
     if (typed.size() == 1) {
         check_lookup(path, before, letter, typed[0], "look-up");
         if (missing) FUZZ_CHECK(fuzz::read_file(path).empty(), "a look-up created the file");

@@ -182,6 +182,69 @@ IoResult look_up(const std::string& path, char letter, char code, std::string& t
     return {};
 }
 
+std::vector<CodeRecord> code_records(std::string_view data) {
+    data = data.substr(0, data.find('\x1a'));
+    std::vector<CodeRecord> records;
+    std::uint64_t line = 1;
+    std::size_t i = 0;
+    // Steps over [i, to), counting the lines that end there (CR LF, CR, LF).
+    const auto pass = [&](std::size_t to) {
+        for (; i < to; ++i) {
+            if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) ++line;
+        }
+    };
+    // One comma or line end at i, as the end of a record.
+    const auto record_ends = [&] {
+        if (i >= data.size()) return;
+        if (data[i] == ',') {
+            ++i;
+        } else if (data[i] == '\r' || data[i] == '\n') {
+            pass(i + (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1));
+        }
+    };
+    const auto skip_blanks = [&] {
+        while (i < data.size() && data[i] == ' ') ++i;
+    };
+    for (skip_blanks(); i < data.size(); skip_blanks()) {
+        const std::uint64_t first_line = line;
+        const bool quoted = data[i] == '"';
+        const std::size_t begin = quoted ? i + 1 : i;
+        std::size_t end = begin;
+        if (quoted) {
+            end = std::min(data.find('"', begin), data.size());
+            pass(end);
+            i = std::min(end + 1, data.size());
+            skip_blanks();
+        } else {
+            while (end < data.size() && !ends_record(data[end])) ++end;
+            i = end;
+        }
+        record_ends();
+        if (end > begin) {
+            records.push_back({std::string(data.substr(begin, std::min(end - begin, kKeptText + 4))), first_line});
+        }
+    }
+    return records;
+}
+
+IoResult read_code_records(const std::string& path, std::vector<CodeRecord>& records, bool& present) {
+    records.clear();
+    present = false;
+    Fd fd;
+    if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
+    if (!fd) return {};
+    present = true;
+    dos::DosInput in(fd.get());
+    std::string data;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
+        data += w;
+        in.consume(w.size());
+    }
+    if (in.read_error() != 0) return {in.read_error()};
+    records = code_records(data);
+    return {};
+}
+
 std::optional<std::string> definition_line(char letter, char code, std::string_view text) {
     std::string record;
     record += letter;

@@ -4,9 +4,11 @@
 // typed. The recorder's answers (recorder/abbreviations.hpp) decide when to call which.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ledger/file_safety.hpp"
 
@@ -50,6 +52,23 @@ private:
     int seen_ = 0;  // characters of the record read so far, counted up to 4
     std::string text_;
 };
+
+// ---- every record at once, for the tools that look at the whole file ----
+
+// A record as the reading rule gives it (quotes taken off; at most kKeptText characters
+// after the first four), with the line of the file it starts on.
+struct CodeRecord {
+    std::string text;
+    std::uint64_t line = 0;
+};
+
+// The records of the data up to its end mark, in order, the empty ones left out: the
+// same records, by the same rule, that look_up goes through.
+std::vector<CodeRecord> code_records(std::string_view data);
+
+// The records of the file; present is false when it is missing (no records then). A FIFO,
+// device or socket is refused; a read error is given as it is.
+IoResult read_code_records(const std::string& path, std::vector<CodeRecord>& records, bool& present);
 
 // The line (with CR LF) that stores the record so that the reading rule gives it back
 // whole: as it is; in double quotes when it holds a comma; nothing when it holds both a

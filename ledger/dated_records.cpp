@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -123,6 +124,10 @@ std::optional<std::string> period_error(const Period& p) {
     return "the period is empty: --begin " + iso_date(*p.begin) + " is not before --end " + iso_date(*p.end);
 }
 
+StepBack step_back(int latest_month, int month) {
+    return latest_month >= 11 && month <= 2 ? StepBack::new_year : StepBack::late_receipt;
+}
+
 std::string display_name(const std::string& file) { return file == "-" ? "(standard input)" : file; }
 
 int open_input(const std::string& file) {
@@ -149,7 +154,7 @@ struct FileRun {
     Record record;
     std::string reason, warning;
     std::size_t bad = 0, records = 0, body_lines = 0;
-    int previous_month = 0;  // of the record above; no record's at first
+    int latest_month = 0;  // the latest of the year so far; no record's at first
 };
 
 }  // namespace
@@ -161,21 +166,39 @@ struct DatedRecords::State {
         say_line(std::string(voice.program) + ": " + std::string(where) + ": " + text + "\n");
     }
 
+    // A notice of the file's line: to the listener, or said.
+    void notice(NoticeKind kind, const FileRun& f, std::uint64_t line, std::string text) {
+        if (hear) {
+            hear(Notice{kind, f.name, line, std::move(text)});
+            return;
+        }
+        say(f.at(line), (kind == NoticeKind::not_record ? "" : "warning: ") + text);
+    }
+
     // Whether the record is dated after options.today (when it is given).
     bool after_today(const Record& r) const {
         if (!options.today) return false;
         return date_of(r) > *options.today;
     }
 
-    // The record of the line, parsed again when its month comes before the one of the
-    // record above: with --wrap-year in the year after, else in the same one, said either
-    // way. Whether the line is still a record; a year after the last one stops the run.
+    // The record of the line, whose month comes before the latest one of its year so far.
+    // A late receipt keeps its year; a new year is dated in the year after with
+    // --wrap-year, else in the same one, said either way. Whether the line is still a
+    // record; a year after the last one stops the run.
     bool month_went_back(std::string_view line, std::uint64_t number, FileRun& f) {
-        const std::string step =
-            "the months go back from " + month_name(f.previous_month) + " to " + month_name(f.record.month);
+        const std::string from = month_name(f.latest_month), to = month_name(f.record.month);
+        if (step_back(f.latest_month, f.record.month) == StepBack::late_receipt) {
+            notice(NoticeKind::late_receipt, f, number,
+                   "a late receipt (" + to + " after " + from + "): dated " + iso_date(date_of(f.record)) +
+                       ", in the year of the records around it");
+            return true;
+        }
+        f.latest_month = f.record.month;
+        const std::string step = "the months go back from " + from + " to " + to + ", as at a new year";
         if (!options.wrap_year) {
-            say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year) +
-                                  " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
+            notice(NoticeKind::new_year, f, number,
+                   step + "; this and later records are dated in " + std::to_string(*f.year) +
+                       " all the same (--wrap-year dates them in " + std::to_string(*f.year + 1) + ")");
             return true;
         }
         if (*f.year >= kLastYear) {
@@ -187,7 +210,8 @@ struct DatedRecords::State {
         }
         ++*f.year;
         const bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
-        say(f.at(number), "warning: " + step + "; this and later records are dated in " + std::to_string(*f.year));
+        notice(NoticeKind::new_year, f, number,
+               step + "; this and later records are dated in " + std::to_string(*f.year));
         return is_record;
     }
 
@@ -199,9 +223,10 @@ struct DatedRecords::State {
             return false;
         }
         if (const std::uint64_t hidden = in.hidden_from_line(); hidden != 0) {
-            say(f.at(hidden),
-                "warning: the lines from here on follow an end mark (Ctrl-Z) and are not " + std::string(voice.done));
+            notice(NoticeKind::hidden_lines, f, hidden,
+                   "the lines from here on follow an end mark (Ctrl-Z) and are not " + std::string(voice.done));
         }
+        if (hear) return true;
         if (f.bad > 0 && !options.skip_bad) {
             say(f.name, lines_count(f.bad, "line is not a transaction", "lines are not transactions") + "; nothing " +
                             std::string(voice.done) + " (--skip-bad leaves them out)");
@@ -227,6 +252,7 @@ struct DatedRecords::State {
     const ReadOptions options;
     Voice voice;
     Say say_line;
+    Hear hear;
     bool failed = false;
     bool stop = false;  // the run cannot go on
     std::uint64_t records = 0;
@@ -247,6 +273,8 @@ void DatedRecords::say(std::string_view where, const std::string& text) { state_
 void DatedRecords::say(const std::string& text) {
     state_->say_line(std::string(state_->voice.program) + ": " + text + "\n");
 }
+
+void DatedRecords::listen(Hear hear) { state_->hear = std::move(hear); }
 
 bool DatedRecords::failed() const { return state_->failed; }
 void DatedRecords::fail() { state_->failed = true; }
@@ -271,23 +299,24 @@ bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& ta
         }
         if (cut) {
             ++f.bad;
-            s.say(f.at(in.line_number()), "not a transaction: " + std::to_string(in.line_length()) +
-                                              " characters, longer than any record line");
+            s.notice(
+                NoticeKind::not_record, f, in.line_number(),
+                "not a transaction: " + std::to_string(in.line_length()) + " characters, longer than any record line");
             continue;
         }
         bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
-        if (is_record && f.previous_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
+        if (is_record && f.latest_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
         if (s.stop) return false;
         if (!is_record) {
             ++f.bad;
-            s.say(f.at(in.line_number()), "not a transaction: " + dos::to_utf8(f.reason));
+            s.notice(NoticeKind::not_record, f, in.line_number(), "not a transaction: " + dos::to_utf8(f.reason));
             continue;
         }
-        f.previous_month = f.record.month;
-        if (!f.warning.empty()) s.say(f.at(in.line_number()), "warning: " + dos::to_utf8(f.warning));
+        f.latest_month = std::max(f.latest_month, f.record.month);
+        if (!f.warning.empty()) s.notice(NoticeKind::record_warning, f, in.line_number(), dos::to_utf8(f.warning));
         if (s.after_today(f.record)) {
-            s.say(f.at(in.line_number()),
-                  "warning: dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
+            s.notice(NoticeKind::after_today, f, in.line_number(),
+                     "dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
         }
         ++f.records;
         ++s.records;

@@ -71,6 +71,32 @@ struct ReadOptions {
     Period period;                   // the records handed on; all by default
 };
 
+// ---- months that go back in file order ----
+
+// A record whose month comes before the latest one of its year so far: from November or
+// December back to January or February, the next year begun in the same file; any other
+// step back, a receipt entered late, which stays in the year of the records around it.
+enum class StepBack { new_year, late_receipt };
+StepBack step_back(int latest_month, int month);
+
+// What the reading finds worth saying about a line of a file. By default each is said as
+// a message ("program: file:line: [warning: ]text"); a listener takes them instead.
+enum class NoticeKind {
+    not_record,      // the line is no transaction (text: why)
+    record_warning,  // a transaction, with a column worth a look
+    new_year,        // StepBack::new_year
+    late_receipt,    // StepBack::late_receipt
+    after_today,     // dated after ReadOptions::today
+    hidden_lines,    // the lines from here on follow an end mark
+};
+struct Notice {
+    NoticeKind kind;
+    std::string_view file;  // as messages show it
+    std::uint64_t line;
+    std::string text;  // UTF-8, without "warning: "
+};
+using Hear = std::function<void(const Notice&)>;
+
 // How messages name the program and what it does with the records ("pursexport",
 // "exported").
 struct Voice {
@@ -108,6 +134,9 @@ public:
     void say(std::string_view where, const std::string& text);
     // "program: text" as a message.
     void say(const std::string& text);
+    // From now on every Notice goes to hear and is not said; neither are the counts said
+    // at a file's end of the lines that are no transactions, nor that a file has none.
+    void listen(Hear hear);
 
     // Whether the run has failed: a file could not be read, or (without skip_bad) had lines
     // that are not records.

@@ -665,14 +665,35 @@ class TestYears(Base):
         # 2023 has no 29 February: read in 2023 that line is not a record.
         result = run(["--skip-bad", path])
         self.assertEqual(result.stderr.decode(),
-                         f"pursexport: {path}:9: warning: the months go back from Dec to Jan; this and later records "
-                         "are dated in 2023 all the same (--wrap-year dates them in 2024)\n"
+                         f"pursexport: {path}:9: warning: the months go back from Dec to Jan, as at a new year; this and "
+                         "later records are dated in 2023 all the same (--wrap-year dates them in 2024)\n"
                          f"pursexport: {path}:10: not a transaction: day 29 is not in Feb 2023, which has 28 days\n"
                          f"pursexport: {path}: 1 line left out\n")
         wrapped = self.run_on("2024-06-01", ["--wrap-year", path])
         self.assertEqual(wrapped.stderr.decode(), f"pursexport: {path}:9: warning: the months go back from Dec to "
-                         "Jan; this and later records are dated in 2024\n")
+                         "Jan, as at a new year; this and later records are dated in 2024\n")
         self.assertEqual(self.dates(wrapped), ["2023-11-30", "2023-12-31", "2024-01-02", "2024-02-29"])
+
+    def test_a_late_receipt_keeps_its_year_with_or_without_wrap_year(self):
+        # Feb after Apr is a receipt entered late; the Dec after it is no new year either,
+        # and the Jan after that Dec is one.
+        lines = [record_line(b" Apr   1", b"1.00", b"a", b"", b""), record_line(b" Feb  10", b"2.00", b"late", b"", b""),
+                 record_line(b" Dec  24", b"3.00", b"a", b"", b""), record_line(b" Oct   9", b"4.00", b"late", b"", b""),
+                 record_line(b" Jan   2", b"5.00", b"a", b"", b"")]
+        data = ledger_bytes(lines)
+        late = ("pursexport: (standard input):8: warning: a late receipt (Feb after Apr): dated 2024-02-10, in the "
+                "year of the records around it\n"
+                "pursexport: (standard input):10: warning: a late receipt (Oct after Dec): dated 2024-10-09, in the "
+                "year of the records around it\n")
+        plain = self.run_on("2025-06-01", ["-"], data)
+        self.assertEqual(plain.stderr.decode(), late + "pursexport: (standard input):11: warning: the months go back "
+                         "from Dec to Jan, as at a new year; this and later records are dated in 2024 all the same "
+                         "(--wrap-year dates them in 2025)\n")
+        self.assertEqual(self.dates(plain), ["2024-04-01", "2024-02-10", "2024-12-24", "2024-10-09", "2024-01-02"])
+        wrapped = self.run_on("2025-06-01", ["--wrap-year", "-"], data)
+        self.assertEqual(wrapped.stderr.decode(), late + "pursexport: (standard input):11: warning: the months go "
+                         "back from Dec to Jan, as at a new year; this and later records are dated in 2025\n")
+        self.assertEqual(self.dates(wrapped), ["2024-04-01", "2024-02-10", "2024-12-24", "2024-10-09", "2025-01-02"])
 
     def test_wrapping_past_the_year_9999_is_refused(self):
         lines = [record_line(b" Dec  31", b"1.00", b"a", b"", b""), record_line(b" Jan   2", b"1.00", b"a", b"", b"")]
@@ -681,7 +702,7 @@ class TestYears(Base):
             result = run(["--wrap-year"] + args + ["-"], data)
             self.assertEqual(result.returncode, 1, args)
             self.assertEqual(result.stdout, b"", args)
-            self.assertIn("pursexport: (standard input):8: the months go back from Dec to Jan; --wrap-year would "
+            self.assertIn("pursexport: (standard input):8: the months go back from Dec to Jan, as at a new year; --wrap-year would "
                           "date this and later records after 9999, the last year a date can have\n",
                           result.stderr.decode())
 
@@ -693,8 +714,8 @@ class TestYears(Base):
         result = self.run_on("2026-01-06", ["-"], data)
         self.assertEqual(result.stderr.decode(),
                          "pursexport: (standard input):8: warning: dated 2026-12-31, after today (2026-01-06)\n"
-                         "pursexport: (standard input):9: warning: the months go back from Dec to Jan; this and "
-                         "later records are dated in 2026 all the same (--wrap-year dates them in 2027)\n")
+                         "pursexport: (standard input):9: warning: the months go back from Dec to Jan, as at a new year; "
+                         "this and later records are dated in 2026 all the same (--wrap-year dates them in 2027)\n")
         self.assertEqual(self.run_on("2027-01-01", ["-"], data).stderr.count(b"after today"), 0)
 
     def test_several_files_each_with_its_own_year_as_one_export(self):

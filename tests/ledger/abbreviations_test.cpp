@@ -113,6 +113,47 @@ TEST(RecordMatch, ReadsAsTheRuleOnGeneratedData) {
     }
 }
 
+// The whole file at once: its first record of a letter and code is the one a look-up finds,
+// on the same generated data.
+TEST(CodeRecords, FindWhatALookUpFinds) {
+    const std::string alphabet = "pp  ,\"\r\nxz\x1A";
+    std::mt19937 random(23);
+    for (int round = 0; round < 3000; ++round) {
+        std::string data(random() % 24, ' ');
+        for (char& c : data) c = alphabet[random() % alphabet.size()];
+        std::optional<std::string> first;
+        for (const ledger::CodeRecord& r : ledger::code_records(data)) {
+            if (r.text.size() >= 3 && r.text[0] == 'p' && r.text[2] == 'p') {
+                first = r.text.size() > 4 ? r.text.substr(4) : std::string();
+                break;
+            }
+        }
+        ASSERT_EQ(first, by_the_rule(data, 'p', 'p')) << ::testing::PrintToString(data);
+    }
+}
+
+TEST(CodeRecords, KnowTheLineEachStartsOn) {
+    struct Case {
+        std::string data;
+        std::vector<std::pair<std::string, std::uint64_t>> records;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"p p Post\r\ni s stamps\r\n", {{"p p Post", 1}, {"i s stamps", 2}}},
+        {"p p a, c c b\r\n\r\n  c o office", {{"p p a", 1}, {"c c b", 1}, {"c o office", 3}}},
+        {"i s a\rp p b\nc c c\r\n", {{"i s a", 1}, {"p p b", 2}, {"c c c", 3}}},
+        {"\"p q one\r\ntwo, three\"  ,i s x\r\np p y", {{"p q one\r\ntwo, three", 1}, {"i s x", 2}, {"p p y", 3}}},
+        {"p p Post\r\n\x1Ap q hidden\r\n", {{"p p Post", 1}}},
+        {"\"p p open\r\nto the end", {{"p p open\r\nto the end", 1}}},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::vector<std::pair<std::string, std::uint64_t>> got;
+        for (const ledger::CodeRecord& r : ledger::code_records(c.data)) got.emplace_back(r.text, r.line);
+        EXPECT_EQ(got, c.records) << ::testing::PrintToString(c.data);
+    }
+}
+
 TEST(RecordMatch, KeepsTheFirstCharactersOfALongText) {
     const std::string text(3 * ledger::kKeptText, 'x');
     for (const std::string& data : {"p p " + text + "\r\n", "\"p p " + text + "\"", "p p " + text}) {

@@ -258,9 +258,8 @@ class Ledgers:
                 late = next(i for i, d in enumerate(days) if d.month >= 7)
                 days.insert(late, datetime.date(y, 3, 15))
                 assert days[late - 1].month > 3
-                self.warnings.append((7 + late, "the months go back from %s to Mar; this and later records are "
-                                                 "dated in %d all the same (--wrap-year dates them in %d)"
-                                      % (calendar.month_abbr[days[late - 1].month], y, y + 1)))
+                self.warnings.append((7 + late, "a late receipt (Mar after %s): dated %d-03-15, in the year of "
+                                                 "the records around it" % (calendar.month_abbr[days[late - 1].month], y)))
             lines, records = [], []
             for i, d in enumerate(days):
                 value = rng.choice([rng.randrange(1, 5000), rng.randrange(1, 50000), rng.randrange(1, 10000000)])
