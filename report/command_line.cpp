@@ -28,6 +28,8 @@ enum : int {
     kWrapYear,
     kSkipBad,
     kToday,
+    kCheck,
+    kCodes,
 };
 
 // clang-format off
@@ -48,6 +50,8 @@ const ::option kLongOptions[] = {
     {"wrap-year", no_argument, nullptr, kWrapYear},
     {"skip-bad", no_argument, nullptr, kSkipBad},
     {"today", required_argument, nullptr, kToday},
+    {"check", no_argument, nullptr, kCheck},
+    {"codes", no_argument, nullptr, kCodes},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -146,6 +150,23 @@ std::optional<std::string> settle_period(const PeriodOptions& period, Options& o
     return std::nullopt;
 }
 
+// What a --check or --codes run cannot be given with; none when nothing is there.
+std::optional<std::string> mode_error(const Options& o, const PeriodOptions& period, int modes) {
+    if (modes == 3) return "--check and --codes are two runs: give one of them";
+    if (o.mode == Mode::report) return std::nullopt;
+    const std::string mode = o.mode == Mode::check ? "--check" : "--codes";
+    const char* other = o.by                 ? "--by"
+                        : o.top > 0          ? "--top"
+                        : !o.budget.empty()  ? "--budget"
+                        : o.compare          ? "--compare"
+                        : !o.html.empty()    ? "--html"
+                        : period.p           ? "-p/--period"
+                        : period.range_given ? "--begin/--end"
+                                             : nullptr;
+    if (other == nullptr) return std::nullopt;
+    return mode + " looks at every transaction of the files and makes no report: it takes no " + other;
+}
+
 }  // namespace
 
 std::string key_name(Key key) {
@@ -162,6 +183,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine c;
     std::vector<std::string> files;
     PeriodOptions period;
+    int modes = 0;
     const std::string error =
         ledger::scan_command_line(kProgram, args, kShortOptions, kLongOptions,
                                   [&](int option, const std::string& value) -> std::optional<std::string> {
@@ -173,6 +195,11 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                                           case kCompare: c.options.compare = true; break;
                                           case kWrapYear: c.options.read.wrap_year = true; break;
                                           case kSkipBad: c.options.read.skip_bad = true; break;
+                                          case kCheck:
+                                          case kCodes:
+                                              c.options.mode = option == kCheck ? Mode::check : Mode::codes;
+                                              modes |= option == kCheck ? 1 : 2;
+                                              break;
                                           default: return set_value(option, value, c.options, period);
                                       }
                                       return std::nullopt;
@@ -182,6 +209,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
 
     if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
     if (!files.empty()) c.options.files = std::move(files);
+    if (auto wrong = mode_error(c.options, period, modes)) return usage_error(*wrong);
     if (auto wrong = settle_period(period, c.options)) return usage_error(*wrong);
     if (!c.options.html.empty() && c.options.format == Format::csv) {
         return usage_error("--html writes a page, not CSV: give one of --html and --format=csv");
@@ -222,6 +250,11 @@ std::string help_text() {
            "      --skip-bad          leave out the lines that are not transactions, after\n"
            "                            reporting them, instead of failing\n"
            "      --today=DATE        take DATE (YYYY-MM-DD) as today\n"
+           "      --check             list what may have been mistyped or is worth a code,\n"
+           "                            each with FILE:LINE and what to do; reads the\n"
+           "                            purslog.brf beside each FILE\n"
+           "      --codes             print the codes of that purslog.brf by question: text,\n"
+           "                            uses in FILE and the letters still free\n"
            "  -h, --help              display this help and exit\n"
            "  -V, --version           output version information and exit\n"
            "\n"
@@ -230,7 +263,8 @@ std::string help_text() {
            "\n"
            "Exit status: 0 when reported (also when the period holds no transaction), 1\n"
            "when a file cannot be read or has lines that are not transactions, or the\n"
-           "budget file has a wrong line, 2 for a wrong command line.\n";
+           "budget file has a wrong line, 2 for a wrong command line. With --check: 0\n"
+           "when nothing is listed, 1 when something is (or a file cannot be read).\n";
     // clang-format on
 }
 

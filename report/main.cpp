@@ -18,7 +18,7 @@ namespace {
 
 using ledger::write_all;
 
-int say(const std::string& what, const std::string& why) {
+int say_error(const std::string& what, const std::string& why) {
     write_all(2, "pursreport: " + what + ": " + why + "\n");
     return 1;
 }
@@ -27,14 +27,32 @@ int say(const std::string& what, const std::string& why) {
 int write_page(const std::string& path, const std::string& page, const std::vector<ledger::FileId>& inputs) {
     if (path == "-") {
         if (ledger::is_one_of(1, inputs))
-            return say("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
-        return write_all(1, page) ? 0 : say("write error", std::strerror(errno));
+            return say_error("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
+        return write_all(1, page) ? 0 : say_error("write error", std::strerror(errno));
     }
     ledger::OutputFile output;
-    if (const ledger::IoResult r = output.open(path, inputs); !r.ok()) return say(path, r.message());
-    if (!write_all(output.fd(), page)) return say(path, std::strerror(errno));
-    if (const ledger::IoResult r = output.commit(); !r.ok()) return say(path, r.message());
+    if (const ledger::IoResult r = output.open(path, inputs); !r.ok()) return say_error(path, r.message());
+    if (!write_all(output.fd(), page)) return say_error(path, std::strerror(errno));
+    if (const ledger::IoResult r = output.commit(); !r.ok()) return say_error(path, r.message());
     return 0;
+}
+
+// --check and --codes: the list, or the code sheet, on standard output.
+int check(const report::Options& options, const dos::Date& today, const ledger::Say& say) {
+    const report::CheckResult result = report::make_check(options, today, say);
+    if (result.status != 0) return result.status;
+    if (ledger::is_one_of(1, result.inputs)) {
+        return say_error("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
+    }
+    const bool csv = options.format == report::Format::csv;
+    std::string out;
+    if (options.mode == report::Mode::codes) {
+        out = csv ? report::csv_report(result.codes) : report::text_report(result.codes);
+    } else {
+        out = csv ? report::check_csv(result.findings) : report::check_text(result.findings);
+    }
+    if (!write_all(1, out)) return say_error("write error", std::strerror(errno));
+    return options.mode == report::Mode::check && !result.findings.empty() ? 1 : 0;
 }
 
 }  // namespace
@@ -51,17 +69,20 @@ int main(int argc, char** argv) {
     ledger::remove_replacements_on_signals();
     const report::Options& options = command.options;
     const dos::Date today = options.today ? *options.today : dos::local_today();
-    if (today.year == 0) return say("today", "the clock gives no date; give one with --today");
+    if (today.year == 0) return say_error("today", "the clock gives no date; give one with --today");
 
-    const report::Result result = report::make_report(options, today, [](const std::string& m) { write_all(2, m); });
+    const auto to_stderr = [](const std::string& m) { write_all(2, m); };
+    if (options.mode != report::Mode::report) return check(options, today, to_stderr);
+
+    const report::Result result = report::make_report(options, today, to_stderr);
     if (result.status != 0) return result.status;
     if (!options.html.empty()) return write_page(options.html, report::html_page(result.report), result.inputs);
     if (ledger::is_one_of(1, result.inputs)) {
-        return say("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
+        return say_error("standard output", ledger::IoResult{ledger::kOutputIsInput}.message());
     }
     if (options.format == report::Format::csv) {
         if (!result.report.nothing.empty()) write_all(2, "pursreport: " + result.report.nothing + "\n");
-        return write_all(1, report::csv_report(result.report)) ? 0 : say("write error", std::strerror(errno));
+        return write_all(1, report::csv_report(result.report)) ? 0 : say_error("write error", std::strerror(errno));
     }
-    return write_all(1, report::text_report(result.report)) ? 0 : say("write error", std::strerror(errno));
+    return write_all(1, report::text_report(result.report)) ? 0 : say_error("write error", std::strerror(errno));
 }

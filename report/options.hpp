@@ -15,8 +15,12 @@ namespace report {
 
 enum class Key { category, person, item, month };
 enum class Format { text, csv };
+// What a run gives: the report; a list of what may have been mistyped (--check); the code
+// sheet (--codes).
+enum class Mode { report, check, codes };
 
 struct Options {
+    Mode mode = Mode::report;
     ledger::ReadOptions read;              // the year of the records, --wrap-year, --skip-bad; no period
     std::optional<ledger::Period> period;  // -p, --begin, --end; none: this year
     bool period_is_month = false;          // -p YYYY-MM

@@ -7,6 +7,7 @@
 
 #include "ledger/dated_records.hpp"
 #include "ledger/output_file.hpp"
+#include "report/check.hpp"
 #include "report/options.hpp"
 #include "report/report.hpp"
 
@@ -20,5 +21,18 @@ struct Result {
 
 // Messages go to say as they come, one line each.
 Result make_report(const Options& options, const dos::Date& today, const ledger::Say& say);
+
+// The abbreviations file beside a ledger: purslog.brf in the ledger's folder (the current
+// one for standard input).
+std::string codes_beside(const std::string& ledger);
+
+// --check and --codes: the ledgers named, each with the abbreviations file beside it.
+struct CheckResult {
+    int status = 0;  // 1: a file could not be read
+    std::vector<Finding> findings;
+    Report codes;  // the code sheets, for --codes
+    std::vector<ledger::FileId> inputs;
+};
+CheckResult make_check(const Options& options, const dos::Date& today, const ledger::Say& say);
 
 }  // namespace report

@@ -115,7 +115,8 @@ private:
     std::size_t full_width_ = 0, shown_ = 0, shown_width_ = 0;
 };
 
-// A CSV field, quoted when it holds a comma, a quote, a line end or a blank at an end.
+}  // namespace
+
 std::string csv_field(const std::string& s) {
     const bool quote =
         s.find_first_of(",\"\r\n") != std::string::npos || (!s.empty() && (s.front() == ' ' || s.back() == ' '));
@@ -136,25 +137,25 @@ void csv_row(const std::vector<std::string>& fields, std::string& out) {
     out += "\r\n";
 }
 
-// The text in lines of at most 80 columns, broken at blanks (a word longer than a line
-// stands alone on its line).
-std::string wrapped(const std::string& text) {
-    std::string out, line;
-    std::size_t at = 0;
+std::string wrapped(const std::string& text, std::size_t indent) {
+    std::size_t at = std::min(text.find_first_not_of(' '), text.size());
+    std::string out, line = text.substr(0, at);
+    bool words = false;  // whether the line holds a word yet
     while (at < text.size()) {
         const std::size_t blank = text.find(' ', at);
         const std::string word = text.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
         at = blank == std::string::npos ? text.size() : blank + 1;
-        if (!line.empty() && dos::code_points(line) + 1 + dos::code_points(word) > kWidth) {
+        if (words && dos::code_points(line) + 1 + dos::code_points(word) > kWidth) {
             out += line + "\n";
-            line.clear();
+            line.assign(indent, ' ');
+            words = false;
         }
-        line += (line.empty() ? "" : " ") + word;
+        if (words) line += ' ';
+        line += word;
+        words = true;
     }
     return out + line + "\n";
 }
-
-}  // namespace
 
 std::string text_report(const Report& report) {
     std::string out = wrapped(report.title);
