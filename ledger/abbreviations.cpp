@@ -1,6 +1,9 @@
 #include "ledger/abbreviations.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 
@@ -230,9 +233,13 @@ std::vector<CodeRecord> code_records(std::string_view data) {
 IoResult read_code_records(const std::string& path, std::vector<CodeRecord>& records, bool& present) {
     records.clear();
     present = false;
+    // Missing, it has no records; unreadable, it is not read as empty, as a look-up reads it.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+    if (S_ISDIR(st.st_mode)) return {EISDIR};
     Fd fd;
     if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
-    if (!fd) return {};
+    if (!fd) return {errno != 0 ? errno : EACCES};
     present = true;
     dos::DosInput in(fd.get());
     std::string data;

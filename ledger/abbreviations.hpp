@@ -67,7 +67,8 @@ struct CodeRecord {
 std::vector<CodeRecord> code_records(std::string_view data);
 
 // The records of the file; present is false when it is missing (no records then). A FIFO,
-// device or socket is refused; a read error is given as it is.
+// device or socket is refused; a directory, a file that cannot be opened and a read error
+// are given as they are (a look-up reads them as empty).
 IoResult read_code_records(const std::string& path, std::vector<CodeRecord>& records, bool& present);
 
 // The line (with CR LF) that stores the record so that the reading rule gives it back

@@ -1,5 +1,8 @@
 #include "report/codes.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "dostext/text.hpp"
 #include "dostext/utf8.hpp"
 
@@ -112,7 +115,15 @@ Report code_sheet_report(const CodeSheet& sheet, const TextTally (&tallies)[3],
         t.columns = {{"Code", Kind::text}, {"Text", Kind::text}, {"Uses", Kind::count}};
         std::int64_t uses = 0;
         const TextTally& tally = tallies[index_of(q)];
-        for (const Code& c : sheet.of(q)) {
+        // In the order of their letters, a before A before b.
+        std::vector<Code> codes = sheet.of(q);
+        std::stable_sort(codes.begin(), codes.end(), [](const Code& a, const Code& b) {
+            const auto key = [](char c) {
+                return std::pair(c >= 'A' && c <= 'Z' ? c | 0x20 : c, c >= 'A' && c <= 'Z');
+            };
+            return key(a.code) < key(b.code);
+        });
+        for (const Code& c : codes) {
             const auto found = tally.find(stored_text(c.text, q));
             const std::int64_t n = found == tally.end() ? 0 : static_cast<std::int64_t>(found->second.count);
             uses += n;

@@ -9,7 +9,7 @@ largest transactions. TestGolden keeps the text and CSV reports of the small led
 fixtures/ as files in golden/; with PURS_WRITE_REPORTS set in the environment it writes them
 instead, and fails so that no run passes unread: look at the files, then commit them.
 TestBadInput: lines that are not transactions, wrong budget lines, missing files, wrong
-command lines.
+command lines, and --check's exit status. TestCheck: --check as text and as CSV.
 
 Run as: check_pursreport.py [unittest names], with PURSREPORT and PURSEXPORT set to the
 programs."""
@@ -610,6 +610,15 @@ BAD_CASES = [
      "pursreport: purslog.dat: is also an input; nothing was written\n", ""),
     ({"purslog.dat": THIS_YEAR}, ["--skip-bad", "purslog.dat", "none.dat"], 1,
      NOT_A_LINE + "pursreport: purslog.dat: 1 line left out\npursreport: none.dat: No such file or directory\n", ""),
+    # --check lists a line that is no transaction, as a finding, and looks at the rest.
+    ({"purslog.dat": THIS_YEAR}, ["--check"], 1, "",
+     'purslog.dat:8: not a transaction: columns 1-4 hold "Paid", not a blank and a'),
+    ({"purslog.dat": THIS_YEAR, "purslog.brf": b"p c Caf\x82 Ol\x82\r\n"}, ["--check"], 1, "", "1 finding."),
+    ({"purslog.dat": ledger_bytes(2026, [good_line(3, 5, "12.50")])}, ["--check"], 0, "", "No findings."),
+    ({}, ["--check"], 1, "pursreport: purslog.dat: No such file or directory\n", ""),
+    ({"purslog.dat": THIS_YEAR, "purslog.brf": b""}, ["--codes", "--top", "3"], 2,
+     "pursreport: --codes looks at every transaction of the files and makes no report: it takes no --top" + USAGE,
+     ""),
     ({}, ["--bogus"], 2, "pursreport: unrecognized option '--bogus'" + USAGE, ""),
     ({}, ["--by", "colour"], 2, "pursreport: invalid key 'colour' (use category, person, item or month)" + USAGE, ""),
     ({}, ["--top", "0"], 2, "pursreport: invalid number '0' for --top (1 to 100000)" + USAGE, ""),
@@ -638,6 +647,29 @@ class TestBadInput(Base):
                     self.assertIn(line, result.stdout.decode("utf-8").splitlines())
                 else:
                     self.assertEqual(result.stdout, b"")
+
+
+class TestCheck(Base):
+    """--check as text and as CSV: the same findings, in the same order."""
+
+    def test_csv_rows_are_the_text_list(self):
+        lines = [good_line(3, 5, "12.50"), good_line(3, 5, "12.50"), good_line(3, 6, "0.00"),
+                 record_line(datetime.date(2026, 3, 7), "1.00", "x", "", "food"), with_date(" Feb  30")]
+        self.write("purslog.dat", ledger_bytes(2026, lines))
+        self.write("purslog.brf", b"p x\r\ni l lunch\r\ni l lunch again\r\nP y upper case\r\n")
+        text = run(REPORT, ["--check", "--today", "2026-12-25"], cwd=self.dir.name)
+        rows = run(REPORT, ["--check", "--today", "2026-12-25", "--format", "csv"], cwd=self.dir.name)
+        self.assertEqual((text.returncode, rows.returncode, text.stderr, rows.stderr), (1, 1, b"", b""))
+        self.assert_fits(text.stdout, "--check")
+        listed = [line.split(": ", 1)[0] for line in text.stdout.decode().splitlines()
+                  if not line.startswith("    ") and ": " in line]
+        table = list(csv.reader(io.StringIO(rows.stdout.decode(), newline=""), strict=True))
+        self.assertEqual(table[0], ["file", "line", "kind", "finding", "advice"])
+        self.assertEqual(["%s:%s" % (r[0], r[1]) for r in table[1:]], listed)
+        self.assertEqual([r[2] for r in table[1:]],
+                         ["same-transaction", "zero-amount", "single-letter", "empty", "not-a-transaction",
+                          "code-again", "unread-code", "no-code", "no-code"])
+        self.assertTrue(text.stdout.decode().endswith("\n9 findings.\n"))
 
 
 if __name__ == "__main__":

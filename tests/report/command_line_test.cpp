@@ -40,6 +40,14 @@ TEST(ReportArguments, ChooseTheReportThePeriodAndTheFiles) {
     EXPECT_EQ(report::parse_command_line({"--end=2025-04-01"}).options.period->begin, std::nullopt);
     EXPECT_EQ(report::parse_command_line({"--help", "--by=nonsense"}).action, Action::help);
     EXPECT_EQ(report::parse_command_line({"-V"}).action, Action::version);
+
+    EXPECT_EQ(defaults.options.mode, report::Mode::report);
+    const CommandLine check = report::parse_command_line({"--check", "--format=csv", "--wrap-year", "a.dat"});
+    ASSERT_EQ(check.action, Action::run) << check.error;
+    EXPECT_EQ(check.options.mode, report::Mode::check);
+    EXPECT_EQ(check.options.format, report::Format::csv);
+    EXPECT_EQ(report::parse_command_line({"--codes", "--check", "--check"}).action, Action::usage_error);
+    EXPECT_EQ(report::parse_command_line({"--codes"}).options.mode, report::Mode::codes);
 }
 
 TEST(ReportArguments, WrongOnesSayWhat) {
@@ -63,6 +71,15 @@ TEST(ReportArguments, WrongOnesSayWhat) {
         {{"--b=x"}, "option '--b' is ambiguous; possibilities: '--begin' '--by' '--budget'"},
         {{"--compare=yes"}, "option '--compare' doesn't allow an argument"},
         {{"--top"}, "option '--top' requires an argument"},
+        {{"--check", "--codes"}, "--check and --codes are two runs: give one of them"},
+        {{"--check", "--by=item"},
+         "--check looks at every transaction of the files and makes no report: it takes no --by"},
+        {{"--codes", "-p", "2025"},
+         "--codes looks at every transaction of the files and makes no report: it takes no -p/--period"},
+        {{"--check", "--end=2025-01-01"},
+         "--check looks at every transaction of the files and makes no report: it takes no --begin/--end"},
+        {{"--html=x.html", "--check"},
+         "--check looks at every transaction of the files and makes no report: it takes no --html"},
     };
     for (const Case& c : cases) {
         const CommandLine got = report::parse_command_line(c.args);
