@@ -111,7 +111,9 @@ catalogue viewer, and two command-line tools: pursexport, which turns
 purslog.dat into CSV, an hledger/ledger journal or a beancount file, and
 pursreport, which answers from it what was spent by month, category,
 person or item, the largest payments, the year before and the budget, as
-text, CSV or an HTML page with charts.")
+text, CSV or an HTML page with charts, and lists what may have been
+mistyped (zero amounts, undefined codes, texts cut at the end of their
+field, the same transaction twice).")
 # CPack's dependency scan needs dpkg-shlibdeps (dpkg-dev) and file.
 find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(PURS_FILE file)

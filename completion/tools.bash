@@ -103,6 +103,7 @@ _pursreport() {
     local cur prev words cword split option
     _purs_complete_word '-f= --file= -p= --period= --begin= --end= --by= --top= --compare
         --budget= --html= --format= --year= --wrap-year --skip-bad --today=
+        --check --codes
         -h --help -V --version' || return 0
     case $option in
         -f | --file | --budget | --html) _purs_files ;;
