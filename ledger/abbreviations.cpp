@@ -185,48 +185,70 @@ IoResult look_up(const std::string& path, char letter, char code, std::string& t
     return {};
 }
 
-std::vector<CodeRecord> code_records(std::string_view data) {
-    data = data.substr(0, data.find('\x1a'));
-    std::vector<CodeRecord> records;
-    std::uint64_t line = 1;
-    std::size_t i = 0;
-    // Steps over [i, to), counting the lines that end there (CR LF, CR, LF).
-    const auto pass = [&](std::size_t to) {
-        for (; i < to; ++i) {
-            if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) ++line;
-        }
-    };
-    // One comma or line end at i, as the end of a record.
-    const auto record_ends = [&] {
-        if (i >= data.size()) return;
-        if (data[i] == ',') {
-            ++i;
-        } else if (data[i] == '\r' || data[i] == '\n') {
-            pass(i + (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n' ? 2 : 1));
-        }
-    };
-    const auto skip_blanks = [&] {
-        while (i < data.size() && data[i] == ' ') ++i;
-    };
-    for (skip_blanks(); i < data.size(); skip_blanks()) {
-        const std::uint64_t first_line = line;
-        const bool quoted = data[i] == '"';
-        const std::size_t begin = quoted ? i + 1 : i;
+namespace {
+
+// The reading rule over the whole data at once, counting the lines as it goes.
+class WholeReading {
+public:
+    explicit WholeReading(std::string_view data) : data_(data.substr(0, data.find('\x1a'))) {}
+
+    // The next record, empty ones included; false at the end of the data.
+    bool next(CodeRecord& record) {
+        skip_blanks();
+        if (i_ >= data_.size()) return false;
+        record.line = line_;
+        const bool quoted = data_[i_] == '"';
+        const std::size_t begin = quoted ? i_ + 1 : i_;
         std::size_t end = begin;
         if (quoted) {
-            end = std::min(data.find('"', begin), data.size());
+            end = std::min(data_.find('"', begin), data_.size());
             pass(end);
-            i = std::min(end + 1, data.size());
+            i_ = std::min(end + 1, data_.size());
             skip_blanks();
         } else {
-            while (end < data.size() && !ends_record(data[end])) ++end;
-            i = end;
+            while (end < data_.size() && !ends_record(data_[end])) ++end;
+            i_ = end;
         }
         record_ends();
-        if (end > begin) {
-            records.push_back({std::string(data.substr(begin, std::min(end - begin, kKeptText + 4))), first_line});
+        record.text.assign(data_.substr(begin, std::min(end - begin, kKeptText + 4)));
+        return true;
+    }
+
+private:
+    bool line_end_at(std::size_t at) const {
+        return data_[at] == '\n' || (data_[at] == '\r' && (at + 1 >= data_.size() || data_[at + 1] != '\n'));
+    }
+    // Steps up to to, counting the lines that end on the way (CR LF, CR, LF).
+    void pass(std::size_t to) {
+        for (; i_ < to; ++i_)
+            if (line_end_at(i_)) ++line_;
+    }
+    // One comma or line end, as the end of a record.
+    void record_ends() {
+        if (i_ >= data_.size()) return;
+        if (data_[i_] == ',') {
+            ++i_;
+        } else if (data_[i_] == '\r' || data_[i_] == '\n') {
+            const bool cr_lf = data_[i_] == '\r' && i_ + 1 < data_.size() && data_[i_ + 1] == '\n';
+            pass(i_ + (cr_lf ? 2 : 1));
         }
     }
+    void skip_blanks() {
+        while (i_ < data_.size() && data_[i_] == ' ') ++i_;
+    }
+
+    std::string_view data_;
+    std::size_t i_ = 0;
+    std::uint64_t line_ = 1;
+};
+
+}  // namespace
+
+std::vector<CodeRecord> code_records(std::string_view data) {
+    std::vector<CodeRecord> records;
+    WholeReading reading(data);
+    for (CodeRecord r; reading.next(r);)
+        if (!r.text.empty()) records.push_back(r);
     return records;
 }
 

@@ -135,55 +135,68 @@ void Check::take(const ledger::Record& r, std::uint64_t line) {
     seen_.push_back(Seen{record_hash(r), files_.size() - 1, line});
 }
 
+void Check::single_letter(Question q, char letter, std::uint64_t line) {
+    const std::string name(question_name(q)), code = code_shown(letter);
+    std::string what = "the " + name + " is \"" + code + "\", a single letter: no " + name + " code " + code +
+                       " was defined when it was typed";
+    std::string advice;
+    if (const Code* now = sheet_.find(q, letter)) {
+        what += "; " + code + " now stands for " + shown(now->text);
+        advice = "Write " + shown(stored_text(now->text, q)) + " into " + columns_of(q) + " in its place.";
+    } else {
+        what += sheet_.of(q).empty() ? "; " + sheet_.file + " defines no " + name + " code"
+                                     : "; the " + name + " codes are " + codes_listed(sheet_.of(q));
+        advice = "Write the whole text into " + columns_of(q) + ", and answer " + code + "/Text once to make " + code +
+                 " its code.";
+    }
+    add(line, "single-letter", std::move(what), std::move(advice));
+}
+
+bool Check::full_field(const ledger::Record& r, Question q, std::uint64_t line) {
+    const std::string& text = answer_of(r, q);
+    if (text.size() < field_width(q)) return false;
+    for (const Code& c : sheet_.of(q))
+        if (stored_text(c.text, q) == text) return false;  // a code's text, cut to the field
+    const std::string name(question_name(q));
+    std::string what = "the " + name + " " + shown(text) + " fills all " + std::to_string(field_width(q)) +
+                       " characters of its field and may have been cut";
+    std::string advice = "If it was, write a shorter text that fits " + columns_of(q) + ".";
+    if (q != Question::category) {
+        const Question next = kQuestions[static_cast<int>(q) + 1];
+        const std::string next_name(question_name(next));
+        if (answer_of(r, next).empty()) {
+            what += "; the " + next_name + " after it is empty: after " + std::to_string(field_width(q) + 1) +
+                    " characters the next key ends the " + name + ", and the Enter typed for it ended the " + next_name;
+            advice += " Write the " + next_name + " into " + columns_of(next) + ".";
+        }
+    }
+    add(line, "full-field", std::move(what), std::move(advice));
+    return true;
+}
+
+void Check::count(Question q, const std::string& text, std::uint64_t line) {
+    TextUse& use = tallies_[static_cast<int>(q)][text];
+    if (use.count++ == 0) {
+        use.file = files_.size() - 1;
+        use.line = line;
+    }
+}
+
 void Check::check_answers(const ledger::Record& r, std::uint64_t line) {
     std::vector<Question> empty;
-    bool after_full = false;  // the answer before ran to the end of its field
+    bool after_full = false;  // the answer before was found to fill its field: its Enter may have ended this one
     for (Question q : kQuestions) {
         const std::string& text = answer_of(r, q);
-        const std::string name(question_name(q));
-        bool full = false;  // the answer fills its field, and no code's text is cut to it
+        bool full = false;
         if (text.empty()) {
             if (!after_full) empty.push_back(q);
         } else if (text.size() == 1) {
-            std::string what = "the " + name + " is " + shown(text) + ", a single letter: no " + name + " code " +
-                               code_shown(text[0]) + " was defined when it was typed";
-            std::string advice;
-            if (const Code* now = sheet_.find(q, text[0])) {
-                what += "; " + code_shown(text[0]) + " now stands for " + shown(now->text);
-                advice = "Write " + shown(stored_text(now->text, q)) + " into " + columns_of(q) + " in its place.";
-            } else {
-                what += sheet_.of(q).empty() ? "; " + sheet_.file + " defines no " + name + " code"
-                                             : "; the " + name + " codes are " + codes_listed(sheet_.of(q));
-                advice = "Write the whole text into " + columns_of(q) + ", and answer " + code_shown(text[0]) +
-                         "/Text once to make " + code_shown(text[0]) + " its code.";
-            }
-            add(line, "single-letter", std::move(what), std::move(advice));
-        } else if (text.size() >= field_width(q) &&
-                   !std::any_of(sheet_.of(q).begin(), sheet_.of(q).end(),
-                                [&](const Code& c) { return stored_text(c.text, q) == text; })) {
-            full = true;
-            std::string what = "the " + name + " " + shown(text) + " fills all " + std::to_string(field_width(q)) +
-                               " characters of its field and may have been cut";
-            std::string advice = "If it was, write a shorter text that fits " + columns_of(q) + ".";
-            if (q != Question::category) {
-                const Question next = kQuestions[static_cast<int>(q) + 1];
-                if (answer_of(r, next).empty()) {
-                    what += "; the " + std::string(question_name(next)) + " after it is empty: after " +
-                            std::to_string(field_width(q) + 1) + " characters the next key ends the " + name +
-                            ", and the Enter typed for it ended the " + std::string(question_name(next));
-                    advice += " Write the " + std::string(question_name(next)) + " into " + columns_of(next) + ".";
-                }
-            }
-            add(line, "full-field", std::move(what), std::move(advice));
+            single_letter(q, text[0], line);
+        } else {
+            full = full_field(r, q, line);
+            count(q, text, line);
         }
         after_full = full;
-        if (text.size() >= 2) {
-            TextUse& use = tallies_[static_cast<int>(q)][text];
-            if (use.count++ == 0) {
-                use.file = files_.size() - 1;
-                use.line = line;
-            }
-        }
     }
     if (!empty.empty()) {
         add(line, "empty", listed(empty) + (empty.size() == 1 ? " is empty" : " are empty"),

@@ -5,6 +5,7 @@
 // and what the reading says about dates; each with where it is and what to do.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -41,7 +42,7 @@ public:
     std::vector<Finding> findings() const;
 
     const CodeSheet& sheet() const { return sheet_; }
-    const TextTally (&tallies() const)[3] { return tallies_; }
+    const std::array<TextTally, 3>& tallies() const { return tallies_; }
     const std::vector<std::string>& files() const { return files_; }
 
 private:
@@ -53,6 +54,10 @@ private:
 
     void add(std::uint64_t line, std::string kind, std::string what, std::string advice);
     void check_answers(const ledger::Record& r, std::uint64_t line);
+    void single_letter(Question q, char letter, std::uint64_t line);
+    // Whether the answer fills its field (and is said to); a code's text cut to it does not.
+    bool full_field(const ledger::Record& r, Question q, std::uint64_t line);
+    void count(Question q, const std::string& text, std::uint64_t line);
     void duplicates(std::vector<std::pair<std::size_t, Finding>>& out) const;
     void sheet_findings(std::vector<Finding>& out) const;
     void texts_without_code(std::vector<Finding>& out) const;
@@ -61,7 +66,7 @@ private:
     std::vector<std::string> files_;
     std::vector<std::pair<std::size_t, Finding>> found_;  // about lines of the ledgers (by file index), as they come
     std::vector<Seen> seen_;                              // every transaction, for the same one twice
-    TextTally tallies_[3];
+    std::array<TextTally, 3> tallies_;
 };
 
 // The findings as lines of at most 80 columns: "file:line: what", the advice indented

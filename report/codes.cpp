@@ -89,7 +89,7 @@ CodeSheet code_sheet(std::string file, const std::vector<ledger::CodeRecord>& re
     return sheet;
 }
 
-Report code_sheet_report(const CodeSheet& sheet, const TextTally (&tallies)[3],
+Report code_sheet_report(const CodeSheet& sheet, const std::array<TextTally, 3>& tallies,
                          const std::vector<std::string>& ledgers) {
     Report report;
     report.title = "Codes of " + sheet.file;

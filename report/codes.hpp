@@ -4,6 +4,7 @@
 // a report to print, with how often the ledger holds each code's text.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -50,7 +51,7 @@ struct CodeAgain {
 struct CodeSheet {
     std::string file;  // the abbreviations file's name as messages show it
     bool present = false;
-    std::vector<Code> codes[3];  // by question, in file order
+    std::array<std::vector<Code>, 3> codes;  // by question, in file order
     std::vector<CodeAgain> again;
     std::vector<ledger::CodeRecord> unread;  // records whose first character is no field letter, or that have no code
 
@@ -74,7 +75,7 @@ using TextTally = std::unordered_map<std::string, TextUse>;
 // The sheet as tables to print, one per question: code, text and how often the ledgers
 // hold the text, then a row of the free letters and the uses in all. tallies are by
 // question; ledgers names the files counted.
-Report code_sheet_report(const CodeSheet& sheet, const TextTally (&tallies)[3],
+Report code_sheet_report(const CodeSheet& sheet, const std::array<TextTally, 3>& tallies,
                          const std::vector<std::string>& ledgers);
 
 }  // namespace report

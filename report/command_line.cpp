@@ -155,14 +155,19 @@ std::optional<std::string> mode_error(const Options& o, const PeriodOptions& per
     if (modes == 3) return "--check and --codes are two runs: give one of them";
     if (o.mode == Mode::report) return std::nullopt;
     const std::string mode = o.mode == Mode::check ? "--check" : "--codes";
-    const char* other = o.by                 ? "--by"
-                        : o.top > 0          ? "--top"
-                        : !o.budget.empty()  ? "--budget"
-                        : o.compare          ? "--compare"
-                        : !o.html.empty()    ? "--html"
-                        : period.p           ? "-p/--period"
-                        : period.range_given ? "--begin/--end"
-                                             : nullptr;
+    const std::pair<bool, const char*> given[] = {
+        {o.by.has_value(), "--by"},
+        {o.top > 0, "--top"},
+        {!o.budget.empty(), "--budget"},
+        {o.compare, "--compare"},
+        {!o.html.empty(), "--html"},
+        {period.p.has_value(), "-p/--period"},
+        {period.range_given, "--begin/--end"},
+    };
+    const char* other = nullptr;
+    for (const auto& [is_given, name] : given) {
+        if (is_given && other == nullptr) other = name;
+    }
     if (other == nullptr) return std::nullopt;
     return mode + " looks at every transaction of the files and makes no report: it takes no " + other;
 }

@@ -94,6 +94,19 @@ TEST_F(CheckTest, ZeroAmountsAndEmptyAnswers) {
                      "purslog.dat:10 empty: the person, the item and the category are empty"}));
 }
 
+// What the form stores for "12,50", "1e3" and "abc" at the amount: the record keeps the
+// text, and every program reads the amount the form showed.
+TEST_F(CheckTest, AmountsThatDoNotReadAsTyped) {
+    write("purslog.dat", ledger_of({line("Jan", 2, "12,50.00", "Grocer", "milk", "food"),
+                                    line("Jan", 3, "abc.00", "Baker", "bread", "food")}));
+    EXPECT_EQ(findings(),
+              (Lines{"purslog.dat:7 amount: the amount \"12,50.00\" is exported as 12.00, as the recorder showed it "
+                     "($12.00)",
+                     "purslog.dat:8 amount: the amount \"abc.00\" is exported as 0.00, as the recorder showed it "
+                     "($0.00)",
+                     "purslog.dat:8 zero-amount: the amount is $0.00"}));
+}
+
 TEST_F(CheckTest, SingleLettersNameTheCodesOfTheirQuestion) {
     write("purslog.brf", "p p Postmaster\r\np g Grocer\r\ni s stamps\r\nc z Zoo\r\n");
     write("purslog.dat",
