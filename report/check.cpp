@@ -295,7 +295,8 @@ void Check::texts_without_code(std::vector<Finding>& out) const {
                 files_[use->file], use->line, "no-code",
                 "the " + name + " " + shown(*text) + " is typed out in full " + std::to_string(use->count) +
                     " times (first on this line), and no code stands for it",
-                letter == 0 ? "Every letter is taken for the " + name + ": free one in " + sheet_.file + "."
+                letter == 0 ? "Every letter is taken for the " + name + ", by a code or by a text above; a code can " +
+                                  "also be a digit or a sign: answer 1/" + dos::to_utf8(*text) + ", say."
                             : "Answer " + code_shown(letter) + "/" + dos::to_utf8(*text) + " once to make " +
                                   code_shown(letter) + " its code, and " + code_shown(letter) + " from then on."});
         }
