@@ -102,12 +102,20 @@ TEST(RecordMatch, ReadsAsTheRuleWhereverTheDataIsCut) {
 }
 
 // Short data from the bytes that matter to the rule, many of them: a generated table.
-TEST(RecordMatch, ReadsAsTheRuleOnGeneratedData) {
+std::vector<std::string> generated_data(unsigned seed) {
     const std::string alphabet = "pp  ,\"\r\nxz\x1A";
-    std::mt19937 random(19);
+    std::mt19937 random(seed);
+    std::vector<std::string> table;
     for (int round = 0; round < 3000; ++round) {
         std::string data(random() % 24, ' ');
         for (char& c : data) c = alphabet[random() % alphabet.size()];
+        table.push_back(data);
+    }
+    return table;
+}
+
+TEST(RecordMatch, ReadsAsTheRuleOnGeneratedData) {
+    for (const std::string& data : generated_data(19)) {
         expect_as_the_rule(data, 'p', 'p');
         if (HasFailure()) return;
     }
@@ -116,11 +124,7 @@ TEST(RecordMatch, ReadsAsTheRuleOnGeneratedData) {
 // The whole file at once: its first record of a letter and code is the one a look-up finds,
 // on the same generated data.
 TEST(CodeRecords, FindWhatALookUpFinds) {
-    const std::string alphabet = "pp  ,\"\r\nxz\x1A";
-    std::mt19937 random(23);
-    for (int round = 0; round < 3000; ++round) {
-        std::string data(random() % 24, ' ');
-        for (char& c : data) c = alphabet[random() % alphabet.size()];
+    for (const std::string& data : generated_data(23)) {
         std::optional<std::string> first;
         for (const ledger::CodeRecord& r : ledger::code_records(data)) {
             if (r.text.size() >= 3 && r.text[0] == 'p' && r.text[2] == 'p') {
