@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <set>
 #include <string_view>
 
 #include "dostext/text.hpp"
@@ -17,7 +16,6 @@ namespace {
 constexpr std::uint64_t kTypedOften = 3;
 
 std::string shown(std::string_view cp437) { return "\"" + dos::to_utf8(ledger::file_safe(cp437)) + "\""; }
-std::string code_shown(char code) { return dos::to_utf8(std::string(1, code)); }
 
 // "columns 27-50": where the question's text stands in a record line.
 std::string columns_of(Question q) {
@@ -48,7 +46,7 @@ std::string codes_listed(const std::vector<Code>& codes) {
     std::string out;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         if (i > 0) out += i + 1 == letters.size() ? " and " : ", ";
-        out += code_shown(letters[i]);
+        out += code_text(letters[i]);
     }
     return out;
 }
@@ -116,7 +114,10 @@ char letter_for(std::string_view text, const std::string& taken) {
 
 }  // namespace
 
-Check::Check(CodeSheet sheet) : sheet_(std::move(sheet)) {}
+Check::Check(CodeSheet sheet) : sheet_(std::move(sheet)) {
+    for (Question q : kQuestions)
+        for (const Code& c : sheet_.of(q)) coded_[static_cast<int>(q)].insert(stored_text(c.text, q));
+}
 
 void Check::begin_file(const std::string& name) { files_.push_back(name); }
 
@@ -136,7 +137,7 @@ void Check::take(const ledger::Record& r, std::uint64_t line) {
 }
 
 void Check::single_letter(Question q, char letter, std::uint64_t line) {
-    const std::string name(question_name(q)), code = code_shown(letter);
+    const std::string name(question_name(q)), code = code_text(letter);
     std::string what = "the " + name + " is \"" + code + "\", a single letter: no " + name + " code " + code +
                        " was defined when it was typed";
     std::string advice;
@@ -154,9 +155,7 @@ void Check::single_letter(Question q, char letter, std::uint64_t line) {
 
 bool Check::full_field(const ledger::Record& r, Question q, std::uint64_t line) {
     const std::string& text = answer_of(r, q);
-    if (text.size() < field_width(q)) return false;
-    for (const Code& c : sheet_.of(q))
-        if (stored_text(c.text, q) == text) return false;  // a code's text, cut to the field
+    if (text.size() < field_width(q) || coded_[static_cast<int>(q)].contains(text)) return false;  // a code's text, cut
     const std::string name(question_name(q));
     std::string what = "the " + name + " " + shown(text) + " fills all " + std::to_string(field_width(q)) +
                        " characters of its field and may have been cut";
@@ -227,7 +226,7 @@ void Check::duplicates(std::vector<std::pair<std::size_t, Finding>>& out) const 
 void Check::sheet_findings(std::vector<Finding>& out) const {
     const std::size_t from = out.size();
     for (const CodeAgain& a : sheet_.again) {
-        const std::string name(question_name(a.question)), code = code_shown(a.code.code);
+        const std::string name(question_name(a.question)), code = code_text(a.code.code);
         const std::string first = "line " + std::to_string(a.first_line);
         if (a.code.text == a.first_text) {
             out.push_back(Finding{sheet_.file, a.code.line, "code-again",
@@ -243,7 +242,7 @@ void Check::sheet_findings(std::vector<Finding>& out) const {
             name + " code " + code + " is defined again, as " + shown(a.code.text) + "; " + first + " defines it as " +
                 shown(a.first_text) + ", and the first one wins: " + code + " gives " + shown(a.first_text),
             letter == 0 ? "Delete the line, or free a letter for " + shown(a.code.text) + "."
-                        : "To use " + shown(a.code.text) + ", give it a free letter: put " + code_shown(letter) +
+                        : "To use " + shown(a.code.text) + ", give it a free letter: put " + code_text(letter) +
                               " in place of " + code + " on this line; or delete the line."});
     }
     for (const ledger::CodeRecord& r : sheet_.unread) {
@@ -259,7 +258,7 @@ void Check::sheet_findings(std::vector<Finding>& out) const {
             if (dos::trimmed(ledger::file_safe(c.text)).size() <= kept.size()) continue;
             const std::string name(question_name(q));
             out.push_back(Finding{sheet_.file, c.line, "long-code",
-                                  name + " code " + code_shown(c.code) + " stands for " + shown(c.text) +
+                                  name + " code " + code_text(c.code) + " stands for " + shown(c.text) +
                                       ", and a record keeps " + std::to_string(field_width(q)) + " characters of the " +
                                       name + ": " + shown(kept),
                                   "Shorten the text here if " + shown(kept) + " does not read right."});
@@ -272,12 +271,9 @@ void Check::sheet_findings(std::vector<Finding>& out) const {
 void Check::texts_without_code(std::vector<Finding>& out) const {
     for (Question q : kQuestions) {
         const TextTally& tally = tallies_[static_cast<int>(q)];
-        std::set<std::string> coded;
+        const std::unordered_set<std::string>& coded = coded_[static_cast<int>(q)];
         std::string taken;
-        for (const Code& c : sheet_.of(q)) {
-            coded.insert(stored_text(c.text, q));
-            taken += c.code;
-        }
+        for (const Code& c : sheet_.of(q)) taken += c.code;
         std::vector<std::pair<const std::string*, const TextUse*>> often;
         for (const auto& entry : tally) {
             if (entry.second.count >= kTypedOften && !coded.contains(entry.first))
@@ -297,8 +293,8 @@ void Check::texts_without_code(std::vector<Finding>& out) const {
                     " times (first on this line), and no code stands for it",
                 letter == 0 ? "Every letter is taken for the " + name + ", by a code or by a text above; a code can " +
                                   "also be a digit or a sign: answer 1/" + dos::to_utf8(*text) + ", say."
-                            : "Answer " + code_shown(letter) + "/" + dos::to_utf8(*text) + " once to make " +
-                                  code_shown(letter) + " its code, and " + code_shown(letter) + " from then on."});
+                            : "Answer " + code_text(letter) + "/" + dos::to_utf8(*text) + " once to make " +
+                                  code_text(letter) + " its code, and " + code_text(letter) + " from then on."});
         }
     }
 }

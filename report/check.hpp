@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,7 @@ private:
     void texts_without_code(std::vector<Finding>& out) const;
 
     CodeSheet sheet_;
+    std::array<std::unordered_set<std::string>, 3> coded_;  // by question: what a record keeps of each code's text
     std::vector<std::string> files_;
     std::vector<std::pair<std::size_t, Finding>> found_;  // about lines of the ledgers (by file index), as they come
     std::vector<Seen> seen_;                              // every transaction, for the same one twice

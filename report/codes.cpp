@@ -32,6 +32,8 @@ std::string question_title(Question q) {
 
 char field_letter(Question q) { return "pic"[index_of(q)]; }
 
+std::string code_text(char code) { return dos::to_utf8(std::string(1, code)); }
+
 std::string_view question_name(Question q) {
     constexpr std::string_view names[] = {"person", "item", "category"};
     return names[index_of(q)];
@@ -101,9 +103,8 @@ Report code_sheet_report(const CodeSheet& sheet, const std::array<TextTally, 3>&
                                                "at a question of the form to define x.");
     for (const CodeAgain& a : sheet.again) {
         report.notes.push_back("Line " + std::to_string(a.code.line) + " defines " +
-                               std::string(question_name(a.question)) + " code " +
-                               dos::to_utf8(std::string(1, a.code.code)) + " again; line " +
-                               std::to_string(a.first_line) + " comes first and wins.");
+                               std::string(question_name(a.question)) + " code " + code_text(a.code.code) +
+                               " again; line " + std::to_string(a.first_line) + " comes first and wins.");
     }
     for (const ledger::CodeRecord& r : sheet.unread) {
         report.notes.push_back("Line " + std::to_string(r.line) +
@@ -127,8 +128,8 @@ Report code_sheet_report(const CodeSheet& sheet, const std::array<TextTally, 3>&
             const auto found = tally.find(stored_text(c.text, q));
             const std::int64_t n = found == tally.end() ? 0 : static_cast<std::int64_t>(found->second.count);
             uses += n;
-            t.rows.push_back({Cell::of_text(dos::to_utf8(std::string(1, c.code))),
-                              Cell::of_text(dos::to_utf8(ledger::file_safe(c.text))), Cell::of(n)});
+            t.rows.push_back({Cell::of_text(code_text(c.code)), Cell::of_text(dos::to_utf8(ledger::file_safe(c.text))),
+                              Cell::of(n)});
         }
         t.total = Row{Cell::of_text("free"), Cell::of_text(sheet.free_letters(q)), Cell::of(uses)};
         report.tables.push_back(std::move(t));

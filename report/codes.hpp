@@ -24,6 +24,8 @@ constexpr Question kQuestions[] = {Question::person, Question::item, Question::c
 
 // "p", "i", "c": the field letter of the question's codes.
 char field_letter(Question q);
+// A code as the output shows it: its character in UTF-8.
+std::string code_text(char code);
 // "person", "item", "category".
 std::string_view question_name(Question q);
 // The characters of the answer that a record keeps: 24, 12, 12.

@@ -234,8 +234,7 @@ CheckResult make_check(const Options& options, const dos::Date& today, const led
     // Several sheets make one report, each line and table named by its file.
     result.codes.title = "Codes of several files";
     for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const std::string file =
-            groups[i].first == "purslog.brf" ? "purslog.brf" : ledger::display_name(groups[i].first);
+        const std::string& file = groups[i].first;
         for (std::string& note : sheets[i].notes) result.codes.notes.push_back(file + ": " + note);
         for (Table& t : sheets[i].tables) {
             t.title = file + ": " + t.title;
