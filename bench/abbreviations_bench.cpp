@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder/abbreviations.hpp"
+#include "answers/codes.hpp"
 
 namespace {
 
@@ -74,7 +74,7 @@ long memchr_scan(const std::string& path) {
 // says, so that a broken reader cannot pass for a fast one.
 void look_up(const std::string& path, char letter, char code, const char* expected) {
     std::string answer(1, code);
-    recorder::expand_abbreviation(letter, answer, path);
+    answers::expand_abbreviation(letter, answer, path);
     if (answer != expected) {
         std::fprintf(stderr, "abbreviations_bench: look-up of %c %c gave \"%s\"\n", letter, code, answer.c_str());
         std::abort();

@@ -1,4 +1,4 @@
-// recorder::expand_abbreviation over an arbitrary abbreviations file and answer.
+// answers::expand_abbreviation over an arbitrary abbreviations file and answer.
 // A look-up must give what a model of the record reading gives and leave the file as it
 // was. A definition must add exactly its record at the end of the data (at the first end
 // mark, the marks that close the file written over, what follows the mark kept when it is
@@ -20,7 +20,7 @@
 #include "fuzz_support.hpp"
 #include "ledger/abbreviations.hpp"
 #include "ledger/record.hpp"
-#include "recorder/abbreviations.hpp"
+#include "answers/codes.hpp"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool breaks_a_line(char c) { return c == '\0' || c == '\r' || c == '\n' || c == 
 
 void check_lookup(const std::string& path, const std::string& file, char letter, char code, const char* when) {
     std::string answer(1, code);
-    ledger::IoResult r = recorder::expand_abbreviation(letter, answer, path);
+    ledger::IoResult r = answers::expand_abbreviation(letter, answer, path);
     FUZZ_CHECK(r.ok(), std::string(when) + ": a look-up failed: " + r.message());
     const std::optional<std::string> found = model_lookup(file, letter, code);
     const std::string want = found ? found->substr(0, ledger::kKeptText) : std::string(1, code);
@@ -133,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
 
     std::string answer = typed;
-    ledger::IoResult result = recorder::expand_abbreviation(letter, answer, path);
+    ledger::IoResult result = answers::expand_abbreviation(letter, answer, path);
     const std::string after = fuzz::read_file(path);
     if (typed.find('/') != 1) {
         FUZZ_CHECK(answer == typed, "an answer that is no code changed to " + fuzz::show(answer));
@@ -168,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     check_lookup(path, after, letter, record[2], "after the definition");
     if (!model_lookup(before, letter, record[2])) {
         std::string again(1, record[2]);
-        recorder::expand_abbreviation(letter, again, path);
+        answers::expand_abbreviation(letter, again, path);
         FUZZ_CHECK(
             again == text.substr(0, ledger::kKeptText),
             "a new code gives " + fuzz::show(again) + ", defined as " + fuzz::show(text) + " in " + fuzz::show(before));

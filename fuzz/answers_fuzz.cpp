@@ -1,5 +1,5 @@
-// The date and amount answers: recorder::convert_date with arbitrary answers and arbitrary
-// or valid todays, and recorder::normalise_amount and format_amount with arbitrary answers.
+// The date and amount answers: answers::convert_date with arbitrary answers and arbitrary
+// or valid todays, and answers::normalise_amount and format_amount with arbitrary answers.
 // A days-back answer on a valid today is checked against the standard calendar; the rest
 // against the shapes the record line needs (a month text of " Xxx" or " ", a day text that
 // never reads 0 or less for days back, a display and a file amount that agree).
@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "fuzz_support.hpp"
-#include "recorder/amounts.hpp"
-#include "recorder/dates.hpp"
+#include "answers/amounts.hpp"
+#include "answers/dates.hpp"
 #include "dostext/text.hpp"
 
 namespace {
@@ -26,16 +26,16 @@ namespace chr = std::chrono;
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_blank(char c) { return c == ' ' || c == '\0'; }
 
-std::string shown(const recorder::DateTexts& t) { return fuzz::show(t.month) + " " + fuzz::show(t.day); }
+std::string shown(const answers::DateTexts& t) { return fuzz::show(t.month) + " " + fuzz::show(t.day); }
 
 std::string shown(const dos::Date& d) {
     return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year);
 }
 
-void check_date_shape(std::string_view answer, const dos::Date& today, const recorder::DateTexts& t) {
+void check_date_shape(std::string_view answer, const dos::Date& today, const answers::DateTexts& t) {
     const std::string what = "answer " + fuzz::show(answer) + " today " + shown(today) + ": " + shown(t);
     bool month_ok = t.month == " ";
-    for (int m = 1; m <= 12; ++m) month_ok = month_ok || t.month == " " + recorder::month_name(m);
+    for (int m = 1; m <= 12; ++m) month_ok = month_ok || t.month == " " + answers::month_name(m);
     FUZZ_CHECK(month_ok, what + ": month text");
     FUZZ_CHECK(t.day.size() >= 2 && t.day.compare(0, 2, "  ") == 0, what + ": day text");
     FUZZ_CHECK(t.day.size() < 3 || t.day[2] != '0', what + ": the day text begins with 0");
@@ -51,7 +51,7 @@ long long days_back(std::string_view answer) {
     return count;
 }
 
-void check_days_back(std::string_view answer, const dos::Date& today, const recorder::DateTexts& t) {
+void check_days_back(std::string_view answer, const dos::Date& today, const answers::DateTexts& t) {
     const int y = today.year;
     const auto m = static_cast<unsigned>(today.month), d = static_cast<unsigned>(today.day);
     const chr::sys_days date{chr::year{y} / chr::month{m} / chr::day{d}};
@@ -60,7 +60,7 @@ void check_days_back(std::string_view answer, const dos::Date& today, const reco
     const chr::year_month_day want{count >= (date - first).count() ? first : date - chr::days{count}};
     const unsigned wd = static_cast<unsigned>(want.day());
     const std::string day = "  " + std::string(wd < 10 ? " " : "") + std::to_string(wd);
-    const std::string month = " " + recorder::month_name(static_cast<int>(static_cast<unsigned>(want.month())));
+    const std::string month = " " + answers::month_name(static_cast<int>(static_cast<unsigned>(want.month())));
     FUZZ_CHECK(t.month == month && t.day == day, "answer " + fuzz::show(answer) + " today " + shown(today) + ": " +
                                                      shown(t) + ", want " + fuzz::show(month) + " " + fuzz::show(day));
 }
@@ -71,7 +71,7 @@ void check_dates(int mode, std::string_view rest) {
         const auto byte = [&](std::size_t i) { return static_cast<signed char>(rest[i]); };
         const dos::Date today{byte(0) * 256 + static_cast<unsigned char>(rest[1]), byte(2), byte(3)};
         const std::string_view answer = rest.substr(4);
-        recorder::DateTexts t = recorder::convert_date(answer, today);
+        answers::DateTexts t = answers::convert_date(answer, today);
         check_date_shape(answer, today, t);
         if (!answer.empty() && answer[0] == '-') {
             const std::string day = dos::trim_left(t.day);
@@ -89,7 +89,7 @@ void check_dates(int mode, std::string_view rest) {
     const dos::Date today{y, static_cast<int>(m), static_cast<int>(d)};
     std::string answer(rest.substr(4));
     if (mode == 2) answer.insert(0, "-");
-    recorder::DateTexts t = recorder::convert_date(answer, today);
+    answers::DateTexts t = answers::convert_date(answer, today);
     check_date_shape(answer, today, t);
     if (!answer.empty() && answer[0] == '-') check_days_back(answer, today, t);
 }
@@ -130,15 +130,15 @@ std::string plain_display(std::string_view normalised) {
 
 void check_amounts(std::string_view typed) {
     std::string a(typed);
-    recorder::normalise_amount(a);
+    answers::normalise_amount(a);
     const std::string what = "amount " + fuzz::show(typed) + " normalised to " + fuzz::show(a);
     FUZZ_CHECK(a.size() >= 3 && !is_blank(a.back()), what);
     std::string again = a;
-    recorder::normalise_amount(again);
+    answers::normalise_amount(again);
     FUZZ_CHECK(again == a, what + ": normalising again gives " + fuzz::show(again));
 
     std::string file = a;
-    const std::string display = recorder::format_amount(file);
+    const std::string display = answers::format_amount(file);
     const std::string both = what + ": display " + fuzz::show(display) + ", file " + fuzz::show(file);
     FUZZ_CHECK(file == std::string(a.size() < 15 ? 15 - a.size() : 0, ' ') + a, both);
     const std::size_t dollar = display.find_first_not_of(' ');

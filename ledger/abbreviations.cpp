@@ -288,9 +288,19 @@ std::optional<std::string> definition_line(char letter, char code, std::string_v
 
 IoResult define(const std::string& path, char letter, char code, std::string_view text,
                 const KeepWaiting& keep_waiting) {
-    const std::optional<std::string> line = definition_line(letter, code, text);
-    if (!line) return {kCannotStore};
-    return append_text(path, *line, AppendRule{{}, 0, quote_left_open}, keep_waiting);
+    return define_all(path, {Definition{letter, code, std::string(text)}}, keep_waiting);
+}
+
+IoResult define_all(const std::string& path, const std::vector<Definition>& definitions,
+                    const KeepWaiting& keep_waiting) {
+    if (definitions.empty()) return {};
+    std::string lines;
+    for (const Definition& d : definitions) {
+        const std::optional<std::string> line = definition_line(d.letter, d.code, d.text);
+        if (!line) return {kCannotStore};
+        lines += *line;
+    }
+    return append_text(path, lines, AppendRule{{}, 0, quote_left_open}, keep_waiting);
 }
 
 }  // namespace ledger

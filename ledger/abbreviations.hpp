@@ -1,7 +1,7 @@
 // The abbreviations file purslog.brf: records "letter code text", read record by record (a
 // comma or a line end ends an unquoted record, a quoted one runs to its closing quote),
 // looked up by field letter and code, and new ones written so that they read back as
-// typed. The recorder's answers (recorder/abbreviations.hpp) decide when to call which.
+// typed. The answers' rules (answers/codes.hpp) decide when to call which.
 #pragma once
 
 #include <cstdint>
@@ -82,5 +82,16 @@ std::optional<std::string> definition_line(char letter, char code, std::string_v
 // that the new record is read as one. text must be file-safe (record.hpp).
 IoResult define(const std::string& path, char letter, char code, std::string_view text,
                 const KeepWaiting& keep_waiting = {});
+
+// A definition to make: the record "letter code text".
+struct Definition {
+    char letter = 0;
+    char code = 0;
+    std::string text;  // file-safe
+};
+// The definitions in order, appended as define appends one, but all in one append under one
+// lock, synced once; none is written when any of them cannot be stored (kCannotStore).
+IoResult define_all(const std::string& path, const std::vector<Definition>& definitions,
+                    const KeepWaiting& keep_waiting = {});
 
 }  // namespace ledger

@@ -109,7 +109,152 @@ IoResult cut_to_header(int fd, const struct stat& st, const std::string& real, s
     return r;
 }
 
+// The path with "-" and the tag before the name's extension: "purslog-undo.dat".
+std::string tagged_name(const std::string& path, std::string_view tag) {
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot <= base) dot = path.size();  // ".name" has no extension
+    return path.substr(0, dot) + "-" + std::string(tag) + path.substr(dot);
+}
+
+// The last line of the data that is not blank, as taking it back needs it: where its bytes
+// and line end lie, and the start of the first line for the header's year.
+struct LastLine {
+    std::uint64_t number = 0;          // 0 when every line is blank
+    std::uint64_t begin = 0, end = 0;  // the line and its line end: bytes [begin, end)
+    std::string text;                  // at most LedgerReader::kKeepDefault bytes of it
+    bool cut = false;                  // the line is longer than text
+    std::string first;                 // the first line, up to the header's year
+};
+
+// Reads the data of the file at fd from its start to its first end mark.
+class LastLineScan {
+public:
+    explicit LastLineScan(LastLine& last) : last_(last) {}
+
+    void feed(std::string_view window, std::uint64_t offset) {
+        for (std::size_t i = 0; i < window.size(); ++i) {
+            const char c = window[i];
+            if (after_cr_) {
+                after_cr_ = false;
+                if (c == '\n') {
+                    if (last_.number == number_ - 1) last_.end = offset + i + 1;
+                    begin_ = offset + i + 1;
+                    continue;
+                }
+            }
+            if (c == '\r' || c == '\n') {
+                end_line(offset + i + 1);
+                after_cr_ = c == '\r';
+            } else if (line_.size() < LedgerReader::kKeepDefault) {
+                line_ += c;
+            } else {
+                cut_ = true;
+            }
+        }
+    }
+    // The data ends at offset: a last line without a line end counts.
+    void finish(std::uint64_t offset) {
+        if (!line_.empty() || cut_) end_line(offset);
+    }
+
+private:
+    void end_line(std::uint64_t end) {
+        if (number_ == 1) last_.first = line_.substr(0, kYearColumn + 3);
+        if (!blank_line(line_) || cut_) {
+            last_.number = number_;
+            last_.begin = begin_;
+            last_.end = end;
+            last_.text = line_;
+            last_.cut = cut_;
+        }
+        ++number_;
+        begin_ = end;
+        line_.clear();
+        cut_ = false;
+    }
+
+    LastLine& last_;
+    std::uint64_t number_ = 1, begin_ = 0;
+    std::string line_;
+    bool cut_ = false, after_cr_ = false;
+};
+
+IoResult find_last_line(int fd, LastLine& last) {
+    dos::DosInput in(fd);
+    LastLineScan scan(last);
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
+        scan.feed(w, in.data_offset());
+        in.consume(w.size());
+    }
+    if (in.read_error() != 0) return {in.read_error()};
+    scan.finish(in.data_offset());
+    return {};
+}
+
+// The locked ledger without bytes [begin, end): by a replacement, or in place when a
+// replacement could not keep its owner.
+IoResult cut_out(int fd, const struct stat& st, const std::string& real, std::uint64_t begin, std::uint64_t end) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (may_give_owner(st)) {
+        Replacement next;
+        IoResult r = next.create(real);
+        if (r.ok()) r = next.copy_from(fd, 0, begin);
+        if (r.ok()) r = next.copy_from(fd, end, size);
+        if (r.ok()) r = next.commit(&st);
+        return r;
+    }
+    InPlaceRewrite change;
+    IoResult r = change.begin(real, fd, st, begin);
+    if (r.ok()) r = change.copy_old(end, size);
+    if (r.ok()) r = change.commit();
+    return r;
+}
+
 }  // namespace
+
+IoResult append_records(const std::string& path, const std::vector<RecordFields>& records, int year,
+                        const KeepWaiting& keep_waiting) {
+    if (records.empty()) return {};
+    std::string lines;
+    for (const RecordFields& fields : records) lines += record_line(fields);
+    return append_text(path, lines, AppendRule{new_ledger_header(year), kHeaderLines, {}}, keep_waiting);
+}
+
+TakeBack take_back_last(const std::string& path, const std::string& undo_path, int year,
+                        const KeepWaiting& keep_waiting) {
+    TakeBack out;
+    Fd fd;
+    struct stat st {};
+    out.result = open_locked(path, O_RDWR, keep_waiting, fd, st);
+    if (!out.result.ok()) return out;
+    LastLine last;
+    out.result = find_last_line(fd.get(), last);
+    if (!out.result.ok()) return out;
+    if (last.number <= static_cast<std::uint64_t>(kHeaderLines)) {
+        out.outcome = TakeBack::Outcome::no_transaction;
+        return out;
+    }
+    out.line = last.text;
+    out.line_number = last.number;
+    std::string warning;
+    Record record;
+    const bool is_record =
+        !last.cut && parse_record(last.text, header_year(last.first).value_or(year), record, out.reason, warning);
+    if (last.cut) out.reason = "it is longer than any record line";
+    if (!is_record) {
+        out.outcome = TakeBack::Outcome::not_a_transaction;
+        return out;
+    }
+    // Kept, synced, before the ledger loses it.
+    out.result = append_text(undo_path, last.text + "\r\n", AppendRule{}, keep_waiting);
+    if (!out.result.ok()) return out;
+    out.kept = true;
+    out.result = cut_out(fd.get(), st, real_path(path), last.begin, last.end);
+    if (out.result.ok()) out.outcome = TakeBack::Outcome::taken;
+    return out;
+}
 
 IoResult append_record(const std::string& path, const RecordFields& fields, int year, const KeepWaiting& keep_waiting) {
     const std::string header = new_ledger_header(year);
@@ -154,14 +299,12 @@ NewYearResult start_new_year(const std::string& path, int year, const KeepWaitin
 }
 
 std::string archive_name(const std::string& path, std::string_view first_line, int number) {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot <= base) dot = path.size();  // ".name" has no extension
     std::string tag = header_year(first_line) ? std::string(first_line.substr(kYearColumn - 1, 4)) : "noyear";
     if (number > 1) tag += "-" + std::to_string(number);
-    return path.substr(0, dot) + "-" + tag + path.substr(dot);
+    return tagged_name(path, tag);
 }
+
+std::string undo_name(const std::string& path) { return tagged_name(path, "undo"); }
 
 std::vector<std::string> year_copies(const std::string& path, int year) {
     const std::string first_line = std::string(kYearColumn - 1, ' ') + year_field(year);

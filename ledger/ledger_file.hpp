@@ -22,6 +22,40 @@ namespace ledger {
 IoResult append_record(const std::string& path, const RecordFields& fields, int year,
                        const KeepWaiting& keep_waiting = {});
 
+// The record lines appended as append_record appends one, all in one append under one lock,
+// synced once.
+IoResult append_records(const std::string& path, const std::vector<RecordFields>& records, int year,
+                        const KeepWaiting& keep_waiting = {});
+
+// What taking back the last transaction did.
+struct TakeBack {
+    enum class Outcome {
+        taken,              // the line is in the undo file and out of the ledger
+        no_transaction,     // nothing but blank lines follows the header
+        not_a_transaction,  // the last line that is not blank is no record line: reason says why
+        failed,             // result says why; the ledger is as it was
+    };
+    Outcome outcome = Outcome::failed;
+    IoResult result;
+    std::string line;  // the last line that is not blank, without its line end
+    std::uint64_t line_number = 0;
+    std::string reason;
+    bool kept = false;  // the undo file holds the line
+};
+
+// Takes the ledger's last record line back: under the ledger's lock, the last line of the
+// data that is not blank, when it is a record line, is appended (with CR LF) to the undo
+// file and synced there; then it goes out of the ledger by the new year's replacement (in
+// place when a replacement could not keep the owner), every other byte kept, those after
+// an end mark too. A run killed at any moment leaves the ledger with all its lines or all
+// but that one, and the undo file holds it whenever the ledger lost it. year is the year to
+// read the line's date in when the header holds none.
+TakeBack take_back_last(const std::string& path, const std::string& undo_path, int year,
+                        const KeepWaiting& keep_waiting = {});
+
+// The undo file beside the ledger at path: "purslog-undo.dat" for "purslog.dat".
+std::string undo_name(const std::string& path);
+
 // What a new year did with last year's ledger.
 struct NewYearResult {
     IoResult result;  // ok once the ledger holds the new year

@@ -1,13 +1,13 @@
 #include "recorder/entry_form.hpp"
 
+#include <array>
 #include <string>
 
+#include "answers/codes.hpp"
+#include "answers/transaction.hpp"
 #include "ledger/ledger_file.hpp"
 #include "ledger/record.hpp"
-#include "recorder/abbreviations.hpp"
-#include "recorder/amounts.hpp"
 #include "recorder/colours.hpp"
-#include "recorder/dates.hpp"
 #include "recorder/field_editor.hpp"
 #include "recorder/notices.hpp"
 #include "screenkit/colour.hpp"
@@ -30,18 +30,16 @@ constexpr int kRecordRow = 20;
 constexpr int kFailureRow = kNoticeRow;
 constexpr int kDialogRows[] = {22, 23};
 
-struct Question {
-    sk::Text line;
-    int max_length;
-};
+using answers::Question;
 
+// The questions' lines; how long each answer may be is the answers' own rule.
 // clang-format off
-constexpr Question kQuestions[5] = {
-    {{"  1.  Date was?         ", 6, 10, kQuestion}, 12},
-    {{"  2.  Amount was?       ", 8, 10, kQuestion}, 14},
-    {{"  3.  Person paid was?  ", 10, 10, kQuestion}, 24},
-    {{"  4.  Item was?         ", 12, 10, kQuestion}, 12},
-    {{"  5.  Category was?     ", 14, 10, kQuestion}, 12},
+constexpr sk::Text kQuestions[answers::kQuestionCount] = {
+    {"  1.  Date was?         ", 6, 10, kQuestion},
+    {"  2.  Amount was?       ", 8, 10, kQuestion},
+    {"  3.  Person paid was?  ", 10, 10, kQuestion},
+    {"  4.  Item was?         ", 12, 10, kQuestion},
+    {"  5.  Category was?     ", 14, 10, kQuestion},
 };
 // clang-format on
 constexpr int kAnswerColumn = 36;
@@ -116,8 +114,7 @@ private:
 
     Answers ask();
     void expand(char letter, std::string& answer);
-    ledger::RecordFields build_fields(std::string& display_amount);
-    void show_result(const ledger::RecordFields& fields, const std::string& display_amount);
+    void show_result(const answers::Transaction& transaction);
     int dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts& second);
     void clear_dialog();
     void clear_questions();
@@ -125,7 +122,7 @@ private:
 
     sk::Console& console_;
     const StartUp& settings_;
-    std::string answers_[5];
+    std::array<std::string, answers::kQuestionCount> answers_;
     bool failure_shown_ = false;
 };
 
@@ -138,7 +135,8 @@ void Form::expand(char letter, std::string& answer) {
     const std::string code = answer;
     LockWait wait(console_, settings_.abbreviations_file,
                   "Code " + dos::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
-    ledger::IoResult r = expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
+    ledger::IoResult r =
+        answers::expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
     wait.done();
     if (!r.ok()) {
         const bool look_up = code.size() == 1;
@@ -149,48 +147,28 @@ void Form::expand(char letter, std::string& answer) {
 }
 
 Form::Answers Form::ask() {
-    for (int q = 0; q < 5; ++q) {
-        const Question& question = kQuestions[q];
-        draw(question.line);
-        draw({"\xDB", question.line.row, kAnswerColumn, kBlock});
-        std::string& answer = answers_[q];
-        const FieldEnd end = edit_field(console_, answer, question.line.row, kAnswerColumn, question.max_length);
+    for (int q = 0; q < answers::kQuestionCount; ++q) {
+        const sk::Text& line = kQuestions[q];
+        const auto question = static_cast<Question>(q);
+        draw(line);
+        draw({"\xDB", line.row, kAnswerColumn, kBlock});
+        std::string& answer = answers_[static_cast<std::size_t>(q)];
+        const FieldEnd end = edit_field(console_, answer, line.row, kAnswerColumn, answers::max_length(question));
         if (end == FieldEnd::escape) return Answers::restart;
+        if (question == Question::amount && ends_run_at_amount(end)) return Answers::end_run;
         // What is stored must be what is shown: no byte that would break the file's lines.
-        answer = ledger::file_safe(answer);
-        switch (q) {
-            case 1:
-                if (ends_run_at_amount(end)) return Answers::end_run;
-                normalise_amount(answer);
-                break;
-            case 2: expand('p', answer); break;
-            case 3: expand('i', answer); break;
-            case 4: expand('c', answer); break;
-            default: break;
-        }
+        answers::take_answer(question, answer);
+        if (const char letter = answers::field_letter(question)) expand(letter, answer);
     }
     return Answers::complete;
 }
 
-ledger::RecordFields Form::build_fields(std::string& display_amount) {
-    ledger::RecordFields f;
-    DateTexts date = convert_date(answers_[0], console_.today());
-    f.month = date.month;
-    f.day = date.day;
-    display_amount = format_amount(answers_[1]);
-    f.amount = answers_[1];
-    f.person = ledger::text_field(answers_[2], ledger::kPersonWidth);
-    f.item = ledger::text_field(answers_[3], ledger::kItemWidth);
-    f.category = ledger::text_field(answers_[4], ledger::kCategoryWidth);
-    return f;
-}
-
-void Form::show_result(const ledger::RecordFields& f, const std::string& display_amount) {
+void Form::show_result(const answers::Transaction& transaction) {
     for (const sk::Text& heading : kHeadings) draw(heading);
     for (const auto& rule : kRules) {
         draw({std::string(static_cast<std::size_t>(rule.length), '\xC4'), kRuleRow, rule.column, kHeading});
     }
-    draw({f.month + f.day + display_amount + f.person + f.item + f.category, kRecordRow, 1, kRecordLine});
+    draw({transaction.shown_line(), kRecordRow, 1, kRecordLine});
 }
 
 int Form::dialog(const sk::Text* question, const KeyTexts& first, const KeyTexts& second) {
@@ -206,7 +184,7 @@ void Form::clear_dialog() {
 }
 
 void Form::clear_questions() {
-    for (const Question& q : kQuestions) blank(q.line.row, 10, 67);
+    for (const sk::Text& q : kQuestions) blank(q.row, 10, 67);
     if (failure_shown_) {
         blank(kFailureRow, 1, 79);
         failure_shown_ = false;
@@ -232,9 +210,8 @@ void Form::run(const std::string& notice) {
             continue;
         }
 
-        std::string display_amount;
-        ledger::RecordFields fields = build_fields(display_amount);
-        show_result(fields, display_amount);
+        const answers::Transaction transaction = answers::make_transaction(answers_, console_.today());
+        show_result(transaction);
 
         const Accept accept =
             sk::key::answer_to(dialog(&kAcceptQuestion, kYesKey, kNoKey), kAcceptKeys, Accept::end_run);
@@ -242,8 +219,8 @@ void Form::run(const std::string& notice) {
         if (accept == Accept::save) {
             clear_dialog();
             LockWait wait(console_, settings_.expense_file, "Transaction NOT SAVED in " + settings_.expense_file);
-            ledger::IoResult r =
-                ledger::append_record(settings_.expense_file, fields, console_.today().year, wait.keep_waiting());
+            ledger::IoResult r = ledger::append_record(settings_.expense_file, transaction.fields,
+                                                       console_.today().year, wait.keep_waiting());
             wait.done();
             if (!r.ok()) {
                 show_failure(failure_text("Transaction", settings_.expense_file, r.message()));

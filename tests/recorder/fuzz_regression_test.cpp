@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "recorder/amounts.hpp"
+#include "answers/amounts.hpp"
 
 namespace {
 
@@ -23,8 +23,8 @@ class AmountSign : public ::testing::TestWithParam<ShownAmount> {};
 // shown as a positive one. Zero has no sign.
 TEST_P(AmountSign, DisplayKeepsTheSign) {
     std::string answer = GetParam().typed;
-    recorder::normalise_amount(answer);
-    const std::string display = recorder::format_amount(answer);
+    answers::normalise_amount(answer);
+    const std::string display = answers::format_amount(answer);
     EXPECT_EQ(display.substr(display.find('$')), GetParam().display);
     EXPECT_EQ(answer.substr(answer.find_first_not_of(' ')), GetParam().file);
 }

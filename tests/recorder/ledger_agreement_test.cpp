@@ -10,8 +10,8 @@
 
 #include "ledger/ledger_file.hpp"
 #include "ledger/record.hpp"
-#include "recorder/amounts.hpp"
-#include "recorder/dates.hpp"
+#include "answers/amounts.hpp"
+#include "answers/dates.hpp"
 
 namespace {
 
@@ -23,9 +23,9 @@ class ShownAmount : public ::testing::TestWithParam<const char*> {};
 // Every answer the form can store is exported as its display amount, "$" and "," removed.
 TEST_P(ShownAmount, IsTheRecordersDisplay) {
     std::string answer = GetParam();
-    recorder::normalise_amount(answer);
+    answers::normalise_amount(answer);
     std::string file_amount = answer;
-    std::string display = recorder::format_amount(file_amount);
+    std::string display = answers::format_amount(file_amount);
     std::string want;
     for (char c : display)
         if (c != ' ' && c != '$' && c != ',') want += c;
@@ -66,10 +66,10 @@ TEST_F(RecorderFile, ReadsBackWhatTheFormStored) {
     const std::string& path = expense_file_;
     std::vector<std::string> displays;
     for (const Answers& a : typed) {
-        recorder::DateTexts date = recorder::convert_date(a.date, dos::Date{2024, 6, 1});
+        answers::DateTexts date = answers::convert_date(a.date, dos::Date{2024, 6, 1});
         std::string amount = a.amount;
-        recorder::normalise_amount(amount);
-        displays.push_back(recorder::format_amount(amount));
+        answers::normalise_amount(amount);
+        displays.push_back(answers::format_amount(amount));
         auto field = [](const std::string& text, std::size_t width) {
             std::string f = "   " + text;
             f.resize(width, ' ');

@@ -1,6 +1,6 @@
 // The date answer and the small calendar behind it: convert_date turns what the user typed
 // for question 1 (nothing, days back such as -6, or month and day such as 3/5) into the
-// month and day texts that begin the record line. The form (entry_form.hpp) calls it.
+// month and day texts that begin the record line. transaction.hpp makes the record with it.
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "dostext/date.hpp"
 #include "ledger/record.hpp"
 
-namespace recorder {
+namespace answers {
 
 struct DateTexts {
     std::string month;  // a blank and the month name: " Mar"; a single blank for no month
@@ -31,4 +31,4 @@ int month_of_day(int n, int y);
 // The day within that month; past 31 December it keeps counting from 31.
 int day_of_month(int n, int y);
 
-}  // namespace recorder
+}  // namespace answers

@@ -1,4 +1,4 @@
-#include "recorder/amounts.hpp"
+#include "answers/amounts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,9 +26,9 @@ std::string aligned(const std::string& s) { return s.size() < 15 ? std::string(1
 TEST_P(Amount, NormalisesAndFormats) {
     const AmountCase& c = GetParam();
     std::string answer = c.typed;
-    recorder::normalise_amount(answer);
+    answers::normalise_amount(answer);
     EXPECT_EQ(answer, c.normalised);
-    std::string display = recorder::format_amount(answer);
+    std::string display = answers::format_amount(answer);
     EXPECT_EQ(display, aligned(c.display));
     EXPECT_EQ(answer, aligned(c.file));
 }
@@ -93,23 +93,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Amount, FileAmountLongerThan15IsKeptWhole) {
     std::string answer = "1234567890123.00";
-    std::string display = recorder::format_amount(answer);
+    std::string display = answers::format_amount(answer);
     EXPECT_EQ(answer, "1234567890123.00");
     EXPECT_EQ(display, "$1234567,890,123.00");
 }
 // clang-format on
 
 TEST(GroupThousands, AtMostTwoSeparators) {
-    EXPECT_EQ(recorder::group_thousands(0), "0");
-    EXPECT_EQ(recorder::group_thousands(999), "999");
-    EXPECT_EQ(recorder::group_thousands(-999), "-999");
-    EXPECT_EQ(recorder::group_thousands(1000), "1,000");
-    EXPECT_EQ(recorder::group_thousands(-1234), "-1,234");
-    EXPECT_EQ(recorder::group_thousands(999999), "999,999");
-    EXPECT_EQ(recorder::group_thousands(1000000), "1,000,000");
-    EXPECT_EQ(recorder::group_thousands(-1000000), "-1,000,000");
-    EXPECT_EQ(recorder::group_thousands(1234567890), "1234,567,890");
-    EXPECT_EQ(recorder::group_thousands(LLONG_MIN), "-9223372036854,775,808");
+    EXPECT_EQ(answers::group_thousands(0), "0");
+    EXPECT_EQ(answers::group_thousands(999), "999");
+    EXPECT_EQ(answers::group_thousands(-999), "-999");
+    EXPECT_EQ(answers::group_thousands(1000), "1,000");
+    EXPECT_EQ(answers::group_thousands(-1234), "-1,234");
+    EXPECT_EQ(answers::group_thousands(999999), "999,999");
+    EXPECT_EQ(answers::group_thousands(1000000), "1,000,000");
+    EXPECT_EQ(answers::group_thousands(-1000000), "-1,000,000");
+    EXPECT_EQ(answers::group_thousands(1234567890), "1234,567,890");
+    EXPECT_EQ(answers::group_thousands(LLONG_MIN), "-9223372036854,775,808");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "recorder/amounts.hpp"
+#include "answers/amounts.hpp"
 
 #include "ledger/record.hpp"
 #include "dostext/text.hpp"
 
-namespace recorder {
+namespace answers {
 
 namespace {
 
@@ -29,4 +29,4 @@ std::string format_amount(std::string& answer) {
                                                  : display;
 }
 
-}  // namespace recorder
+}  // namespace answers

@@ -1,13 +1,13 @@
 // The amount answer: completed to two decimals right after question 2, then turned into
 // the display amount ("$", thousands separators) for the screen and the file amount for the
-// record line, both by the ledger's rules (ledger/record.hpp). The form calls both.
+// record line, both by the ledger's rules (ledger/record.hpp); transaction.hpp calls both.
 #pragma once
 
 #include <string>
 
 #include "ledger/record.hpp"
 
-namespace recorder {
+namespace answers {
 
 // Removes trailing blanks and completes the decimals after the first ".": none gives
 // ".00", "." gives "00" more, one digit one "0" more. More than two decimals, all of them
@@ -20,4 +20,4 @@ using ledger::group_thousands;
 // answer into the file amount: the answer right-aligned in 15 columns, longer kept whole.
 std::string format_amount(std::string& answer);
 
-}  // namespace recorder
+}  // namespace answers

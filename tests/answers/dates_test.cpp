@@ -1,4 +1,4 @@
-#include "recorder/dates.hpp"
+#include "answers/dates.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ class ConvertDate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(ConvertDate, GivesMonthAndDayTexts) {
     const DateCase& c = GetParam();
-    recorder::DateTexts t = recorder::convert_date(c.answer, c.today);
+    answers::DateTexts t = answers::convert_date(c.answer, c.today);
     EXPECT_EQ(t.month + t.day, c.texts);
 }
 
@@ -103,22 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST(Calendar, LeapYears) {
-    EXPECT_EQ(recorder::leap_year(1992), 1);
-    EXPECT_EQ(recorder::leap_year(1991), 0);
-    EXPECT_EQ(recorder::leap_year(1900), 0);
-    EXPECT_EQ(recorder::leap_year(2000), 1);
-    EXPECT_EQ(recorder::leap_year(2100), 0);
-    EXPECT_EQ(recorder::leap_year(2400), 1);
+    EXPECT_EQ(answers::leap_year(1992), 1);
+    EXPECT_EQ(answers::leap_year(1991), 0);
+    EXPECT_EQ(answers::leap_year(1900), 0);
+    EXPECT_EQ(answers::leap_year(2000), 1);
+    EXPECT_EQ(answers::leap_year(2100), 0);
+    EXPECT_EQ(answers::leap_year(2400), 1);
 }
 
 TEST(Calendar, MonthLengthsAndDaysBeforeEachMonth) {
     const int common[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int before[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
     for (int m = 1; m <= 12; ++m) {
-        EXPECT_EQ(recorder::days_in_month(m, 1991), common[m - 1]) << m;
-        EXPECT_EQ(recorder::days_in_month(m, 1992), common[m - 1] + (m == 2 ? 1 : 0)) << m;
-        EXPECT_EQ(recorder::day_of_year(m, 1, 1991), before[m - 1] + 1) << m;
-        EXPECT_EQ(recorder::day_of_year(m, 1, 1992), before[m - 1] + 1 + (m > 2 ? 1 : 0)) << m;
+        EXPECT_EQ(answers::days_in_month(m, 1991), common[m - 1]) << m;
+        EXPECT_EQ(answers::days_in_month(m, 1992), common[m - 1] + (m == 2 ? 1 : 0)) << m;
+        EXPECT_EQ(answers::day_of_year(m, 1, 1991), before[m - 1] + 1) << m;
+        EXPECT_EQ(answers::day_of_year(m, 1, 1992), before[m - 1] + 1 + (m > 2 ? 1 : 0)) << m;
     }
 }
 
@@ -127,28 +127,28 @@ TEST(Calendar, DayOfYearRoundTrips) {
     for (int y : {1991, 1992}) {
         int n = 0;
         for (int m = 1; m <= 12; ++m) {
-            for (int d = 1; d <= recorder::days_in_month(m, y); ++d) {
+            for (int d = 1; d <= answers::days_in_month(m, y); ++d) {
                 ++n;
-                ASSERT_EQ(recorder::day_of_year(m, d, y), n) << m << '/' << d << '/' << y;
-                ASSERT_EQ(recorder::month_of_day(n, y), m) << n << ' ' << y;
-                ASSERT_EQ(recorder::day_of_month(n, y), d) << n << ' ' << y;
+                ASSERT_EQ(answers::day_of_year(m, d, y), n) << m << '/' << d << '/' << y;
+                ASSERT_EQ(answers::month_of_day(n, y), m) << n << ' ' << y;
+                ASSERT_EQ(answers::day_of_month(n, y), d) << n << ' ' << y;
             }
         }
-        EXPECT_EQ(n, 365 + recorder::leap_year(y));
-        EXPECT_EQ(recorder::month_of_day(n + 3, y), 12);  // past the end: December, counting on
-        EXPECT_EQ(recorder::day_of_month(n + 3, y), 34);
-        EXPECT_EQ(recorder::month_of_day(0, y), 1);  // before the start: January, unchanged
-        EXPECT_EQ(recorder::day_of_month(0, y), 0);
-        EXPECT_EQ(recorder::day_of_month(-4, y), -4);
+        EXPECT_EQ(n, 365 + answers::leap_year(y));
+        EXPECT_EQ(answers::month_of_day(n + 3, y), 12);  // past the end: December, counting on
+        EXPECT_EQ(answers::day_of_month(n + 3, y), 34);
+        EXPECT_EQ(answers::month_of_day(0, y), 1);  // before the start: January, unchanged
+        EXPECT_EQ(answers::day_of_month(0, y), 0);
+        EXPECT_EQ(answers::day_of_month(-4, y), -4);
     }
 }
 
 TEST(Calendar, MonthNames) {
     const char* names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int m = 1; m <= 12; ++m) EXPECT_EQ(recorder::month_name(m), names[m - 1]);
-    EXPECT_EQ(recorder::month_name(0), "");
-    EXPECT_EQ(recorder::month_name(13), "");
-    EXPECT_EQ(recorder::month_name(-1), "");
+    for (int m = 1; m <= 12; ++m) EXPECT_EQ(answers::month_name(m), names[m - 1]);
+    EXPECT_EQ(answers::month_name(0), "");
+    EXPECT_EQ(answers::month_name(13), "");
+    EXPECT_EQ(answers::month_name(-1), "");
 }
 
 }  // namespace

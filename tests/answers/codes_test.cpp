@@ -1,9 +1,9 @@
-#include "recorder/abbreviations.hpp"
+#include "answers/codes.hpp"
 
 #include <gtest/gtest.h>
 
 #include "case_names.hpp"
-#include "recorder_fixture.hpp"
+#include "recorder/recorder_fixture.hpp"
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -21,7 +21,7 @@ class Abbreviations : public purs_test::RecorderFixture {
 protected:
     // The answer after expansion with field letter, as the form would see it.
     std::string expand(char letter, std::string answer) {
-        ledger::IoResult r = recorder::expand_abbreviation(letter, answer, abbreviations_file_);
+        ledger::IoResult r = answers::expand_abbreviation(letter, answer, abbreviations_file_);
         EXPECT_TRUE(r.ok()) << r.message();
         return answer;
     }
@@ -119,7 +119,7 @@ TEST_F(Abbreviations, MissingFileLeavesTheAnswerAsTyped) {
     EXPECT_EQ(expand('p', "p"), "p");
     EXPECT_FALSE(fs::exists(abbreviations_file_));
     std::string answer = "p";
-    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string()).ok());
+    EXPECT_TRUE(answers::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string()).ok());
     EXPECT_EQ(answer, "p");
 }
 
@@ -175,19 +175,19 @@ TEST_F(Abbreviations, DefinitionWritesNoByteThatBreaksTheFile) {
 
 TEST_F(Abbreviations, FailedDefinitionIsReportedAndStillGivesTheText) {
     std::string answer = "x/Text";
-    ledger::IoResult r = recorder::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
+    ledger::IoResult r = answers::expand_abbreviation('p', answer, (dir_ / "none" / "purslog.brf").string());
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.error, ENOENT);
     EXPECT_EQ(answer, "Text");
 
     fs::create_directory(abbreviations_file_);  // a directory where the file should be
     answer = "x/Text";
-    r = recorder::expand_abbreviation('p', answer, abbreviations_file_);
+    r = answers::expand_abbreviation('p', answer, abbreviations_file_);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(answer, "Text");
     EXPECT_TRUE(fs::is_directory(abbreviations_file_));
     answer = "x";  // a look-up there stays silent
-    EXPECT_TRUE(recorder::expand_abbreviation('p', answer, abbreviations_file_).ok());
+    EXPECT_TRUE(answers::expand_abbreviation('p', answer, abbreviations_file_).ok());
     EXPECT_EQ(answer, "x");
 }
 
@@ -207,7 +207,7 @@ TEST_P(CommasAndQuotes, ReadBackAsTyped) {
     const QuoteCase& c = GetParam();
     purs_test::put(abbreviations_file_, kExample);
     std::string answer = c.typed;
-    const ledger::IoResult r = recorder::expand_abbreviation('p', answer, abbreviations_file_);
+    const ledger::IoResult r = answers::expand_abbreviation('p', answer, abbreviations_file_);
     const std::string text = std::string(c.typed).substr(2);
     EXPECT_EQ(answer, text);
     EXPECT_EQ(r.ok(), *c.line != '\0') << r.message();

@@ -1,11 +1,11 @@
-#include "recorder/dates.hpp"
+#include "answers/dates.hpp"
 
 #include <algorithm>
 #include <cstdint>
 
 #include "dostext/text.hpp"
 
-namespace recorder {
+namespace answers {
 
 namespace {
 
@@ -84,4 +84,4 @@ DateTexts convert_date(std::string_view answer, const dos::Date& today) {
     return {ledger::month_field(month), ledger::day_field(day)};
 }
 
-}  // namespace recorder
+}  // namespace answers

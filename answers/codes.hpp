@@ -1,14 +1,30 @@
 // The person, item and category answers and the abbreviations file: a one-character answer
 // is looked up, an answer "x/text" defines the code x. The file's records and how they
-// are read and written are the ledger library's (ledger/abbreviations.hpp); the form
-// (entry_form.hpp) calls expand_abbreviation after questions 3 to 5.
+// are read and written are the ledger library's (ledger/abbreviations.hpp). code_use says
+// what an answer asks of the file; the form, which asks the file at once, calls
+// expand_abbreviation, and pursadd, which checks a whole batch before it writes, acts on
+// code_use itself.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ledger/file_safety.hpp"
 
-namespace recorder {
+namespace answers {
+
+// What a text answer asks of the abbreviations file.
+struct CodeUse {
+    enum class Kind { none, look_up, define };
+    Kind kind = Kind::none;
+    char code = 0;
+    std::string text;  // for a definition: the text it gives the code, file-safe
+};
+
+// A one-character answer looks its code up; an answer with "/" as its second character
+// defines the code of its first as the rest (NUL, CR, LF and byte 26 in either become
+// blanks); any other answer is kept as typed.
+CodeUse code_use(std::string_view answer);
 
 // A one-character answer is replaced by the text of the first record with this field letter
 // and that code (a missing file leaves the answer as typed). An answer "x/text" appends the
@@ -20,4 +36,4 @@ namespace recorder {
 ledger::IoResult expand_abbreviation(char field_letter, std::string& answer, const std::string& file,
                                      const ledger::KeepWaiting& keep_waiting = {});
 
-}  // namespace recorder
+}  // namespace answers
