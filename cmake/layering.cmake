@@ -9,7 +9,7 @@
 # The libraries, each on those before it: the one list of them. The build adds their folders
 # in this order (purs_add_libraries), the tests have a folder of each (tests/NAME), the
 # fuzz build adds the same folders, and clang-tidy checks them (purs_suite).
-set(PURS_LIBRARIES dostext screenkit ledger answers recorder manual catalogue exporter report)
+set(PURS_LIBRARIES dostext screenkit ledger answers recorder manual catalogue exporter report adder)
 
 # Adds the folder of every library, then gives them their layering. From a project outside
 # the source tree (the fuzz build): SOURCE_ROOT is the tree, BINARY_ROOT where the folders

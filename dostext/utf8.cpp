@@ -1,6 +1,7 @@
 #include "dostext/utf8.hpp"
 
 #include <array>
+#include <optional>
 
 #include "dostext/cp437.hpp"
 
@@ -55,6 +56,51 @@ std::string to_utf8(std::string_view cp437) {
     out.reserve(cp437.size());
     append_utf8(out, cp437);
     return out;
+}
+
+std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char b = byte(i);
+    std::size_t n = 0;
+    char32_t cp = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    }
+    if (b >= 0xC2 && b <= 0xDF) {
+        n = 1;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        n = 2;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        n = 3;
+        cp = b & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k <= n; ++k) {
+        if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return std::nullopt;
+    }
+    i += n + 1;
+    return cp;
+}
+
+bool to_cp437(std::string_view utf8, std::string& out, std::size_t& at) {
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        at = i;
+        const auto cp = next_code_point(utf8, i);
+        if (!cp) return false;
+        const std::uint8_t b = *cp < 0x80 ? static_cast<std::uint8_t>(*cp) : cp437::from_unicode(*cp);
+        if (*cp >= 0x80 && b == 0) return false;
+        out += static_cast<char>(b);
+    }
+    return true;
 }
 
 std::size_t code_points(std::string_view utf8) {

@@ -1,6 +1,7 @@
 #include "ledger/command_line.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -44,7 +45,7 @@ std::string getopt_error(const ::option* options, int result, int optopt_value, 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 std::string scan_command_line(std::string_view program, const std::vector<std::string>& args, const char* short_options,
-                              const ::option* long_options, const OnOption& each) {
+                              const ::option* long_options, const OnOption& each, bool numbers_are_operands) {
     std::vector<std::string> storage;
     storage.reserve(args.size() + 1);
     storage.emplace_back(program);
@@ -57,9 +58,24 @@ std::string scan_command_line(std::string_view program, const std::vector<std::s
     // "-" first: operands come in order, as value 1; ":" first after it: a missing
     // argument is told apart from an unknown option.
     const std::string shorts = std::string("-:") + short_options;
-    optind = 0;  // a full restart of getopt's scan, for each command line
+    // A full restart of getopt's scan, for each command line: on no arguments, so that optind
+    // is 1 and the first argument can be looked at before getopt takes it.
+    optind = 0;
     opterr = 0;
+    std::array<char*, 2> nothing = {argv[0], nullptr};
+    ::getopt_long(1, nothing.data(), shorts.c_str(), long_options, nullptr);
+    const auto is_number = [&](int at) {
+        const std::string& a = storage[static_cast<std::size_t>(at)];
+        return numbers_are_operands && a.size() >= 2 && a[0] == '-' && a[1] >= '0' && a[1] <= '9';
+    };
     for (;;) {
+        // Between two arguments (never inside a group of short options, whose argument
+        // cannot start with "-" and a digit, as no option is a digit).
+        if (optind < argc && is_number(optind)) {
+            if (auto stop = each(1, storage[static_cast<std::size_t>(optind)])) return *stop;
+            ++optind;
+            continue;
+        }
         const int before = optind;
         const int result = ::getopt_long(argc, argv.data(), shorts.c_str(), long_options, nullptr);
         if (result == -1) break;

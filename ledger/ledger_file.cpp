@@ -223,7 +223,7 @@ IoResult append_records(const std::string& path, const std::vector<RecordFields>
 }
 
 TakeBack take_back_last(const std::string& path, const std::string& undo_path, int year,
-                        const KeepWaiting& keep_waiting) {
+                        const KeepWaiting& keep_waiting, bool look_only) {
     TakeBack out;
     Fd fd;
     struct stat st {};
@@ -245,6 +245,10 @@ TakeBack take_back_last(const std::string& path, const std::string& undo_path, i
     if (last.cut) out.reason = "it is longer than any record line";
     if (!is_record) {
         out.outcome = TakeBack::Outcome::not_a_transaction;
+        return out;
+    }
+    if (look_only) {
+        out.outcome = TakeBack::Outcome::taken;
         return out;
     }
     // Kept, synced, before the ledger loses it.

@@ -49,9 +49,10 @@ struct TakeBack {
 // place when a replacement could not keep the owner), every other byte kept, those after
 // an end mark too. A run killed at any moment leaves the ledger with all its lines or all
 // but that one, and the undo file holds it whenever the ledger lost it. year is the year to
-// read the line's date in when the header holds none.
+// read the line's date in when the header holds none. With look_only, nothing is written:
+// the outcome is what taking back would do.
 TakeBack take_back_last(const std::string& path, const std::string& undo_path, int year,
-                        const KeepWaiting& keep_waiting = {});
+                        const KeepWaiting& keep_waiting = {}, bool look_only = false);
 
 // The undo file beside the ledger at path: "purslog-undo.dat" for "purslog.dat".
 std::string undo_name(const std::string& path);

@@ -12,45 +12,12 @@ namespace report {
 
 namespace {
 
-// The code point of the UTF-8 sequence at s[i], advancing i; none when it is not one.
-std::optional<char32_t> next_code_point(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b = byte(i);
-    std::size_t n = 0;
-    char32_t cp = 0;
-    if (b < 0x80) {
-        ++i;
-        return b;
-    }
-    if (b >= 0xC2 && b <= 0xDF) {
-        n = 1;
-        cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        n = 2;
-        cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 3;
-        cp = b & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    for (std::size_t k = 1; k <= n; ++k) {
-        if (i + k >= s.size() || (byte(i + k) & 0xC0) != 0x80) return std::nullopt;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        return std::nullopt;
-    }
-    i += n + 1;
-    return cp;
-}
-
 // The text in code page 437: UTF-8 turned back, or the bytes as they are when they are not
 // UTF-8. A character code page 437 lacks becomes "?", which no ledger text can match.
 std::string as_cp437(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
-        const auto cp = next_code_point(text, i);
+        const auto cp = dos::next_code_point(text, i);
         if (!cp) return std::string(text);
         if (*cp < 0x80) {
             out += static_cast<char>(*cp);
