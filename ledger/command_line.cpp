@@ -40,6 +40,9 @@ std::string getopt_error(const ::option* options, int result, int optopt_value, 
     return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
 }
 
+// "-" and a digit: "-6", "-12.50".
+bool is_number(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9'; }
+
 }  // namespace
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
@@ -64,14 +67,10 @@ std::string scan_command_line(std::string_view program, const std::vector<std::s
     opterr = 0;
     std::array<char*, 2> nothing = {argv[0], nullptr};
     ::getopt_long(1, nothing.data(), shorts.c_str(), long_options, nullptr);
-    const auto is_number = [&](int at) {
-        const std::string& a = storage[static_cast<std::size_t>(at)];
-        return numbers_are_operands && a.size() >= 2 && a[0] == '-' && a[1] >= '0' && a[1] <= '9';
-    };
     for (;;) {
         // Between two arguments (never inside a group of short options, whose argument
         // cannot start with "-" and a digit, as no option is a digit).
-        if (optind < argc && is_number(optind)) {
+        if (numbers_are_operands && optind < argc && is_number(storage[static_cast<std::size_t>(optind)])) {
             if (auto stop = each(1, storage[static_cast<std::size_t>(optind)])) return *stop;
             ++optind;
             continue;
