@@ -18,10 +18,24 @@ std::string named(Question q, std::string_view given) {
     return "the " + std::string(answers::question_name(q)) + " " + quoted(given);
 }
 
-// The answer in code page 437, or what keeps it from being stored.
+std::string key_name(char byte) {
+    switch (byte) {
+        case '\x03': return "Ctrl-C";
+        case '\x08': return "Backspace";
+        case '\x0d': return "Enter";
+        default: return "Escape";
+    }
+}
+
+// The answer in code page 437, or what keeps it from being stored as the form would.
 std::optional<std::string> in_code_page(Question q, const std::string& given, std::string& text) {
     std::size_t at = 0;
-    if (dos::to_cp437(given, text, at)) return std::nullopt;
+    if (dos::to_cp437(given, text, at)) {
+        const std::size_t key = text.find_first_of(answers::kKeyBytes);
+        if (key == std::string::npos) return std::nullopt;
+        return named(q, given) + " holds " + quoted(dos::to_utf8(text.substr(key, 1))) +
+               ", which the form takes as the key " + key_name(text[key]) + ": no answer can hold it";
+    }
     std::size_t next = at;
     if (!dos::next_code_point(given, next)) {
         return named(q, given) + " is not UTF-8 text (byte " + std::to_string(at + 1) + ")";
@@ -95,8 +109,11 @@ bool Planner::check_record(const Entry& entry, const answers::Transaction& t) {
     const std::string& amount = entry.answers[1];
     ledger::Record record;
     std::string reason, warning;
-    if (t.fields.month.size() != ledger::kMonthWidth) {
-        problem(entry, named(Question::date, date) + " names no month from 1 to 12 (a date is 3/5 for March 5)");
+    const std::string_view day = dos::trimmed(t.fields.day);
+    const bool day_digits = !day.empty() && day.find_first_not_of("0123456789") == std::string_view::npos;
+    if (t.fields.month.size() != ledger::kMonthWidth || t.fields.day.size() != ledger::kDayWidth || !day_digits) {
+        const char* part = t.fields.month.size() != ledger::kMonthWidth ? "month from 1 to 12" : "day from 1 to 31";
+        problem(entry, named(Question::date, date) + " names no " + part + " (a date is 3/5 for March 5)");
         return false;
     }
     // The date alone first, so that the message names the answer at fault.

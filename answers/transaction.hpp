@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "dostext/date.hpp"
 #include "ledger/record.hpp"
@@ -32,6 +33,12 @@ constexpr char field_letter(Question q) {
         default: return 0;
     }
 }
+
+// The bytes whose keys the form acts on instead of taking them into an answer: Ctrl-C ends
+// the run, Backspace, Enter and Escape edit or end the answer. Typed as the glyphs of these
+// bytes (a heart, an inverse bullet, a note, a left arrow) they are those keys all the same,
+// so no answer holds them.
+constexpr std::string_view kKeyBytes{"\x03\x08\x0d\x1b", 4};
 
 // "date", "amount", "person", "item", "category".
 const char* question_name(Question q);

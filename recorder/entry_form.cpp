@@ -20,6 +20,10 @@ namespace {
 
 using namespace colours;
 
+// The keys that no answer can hold, as the answers' rules know them.
+static_assert(answers::kKeyBytes[0] == sk::key::kCtrlC && answers::kKeyBytes[1] == sk::key::kBackspace.plain &&
+              answers::kKeyBytes[2] == sk::key::kEnter.plain && answers::kKeyBytes[3] == sk::key::kEscape);
+
 // The form's fixed texts (sk::Text: text, row, column, colour choice); its colours are those
 // of colours.hpp.
 constexpr int kTitleRow = 3;

@@ -126,9 +126,13 @@ TEST_F(PlanTest, WhatKeepsAnEntryOutIsNamedAndTheOthersStillCount) {
         {6, {"", "1", "\xFF", "b", "c"}},
         {7, {"", "1", "q/a, \"b\"", "b", "c"}},
         {8, {"", "1", "fine", "b", "c"}},
+        {9, {"3/", "1", "a", "b", "c"}},
+        {10, {"3/123", "1", "a", "b", "c"}},
+        {11, {"", "1", "a", "b\xE2\x99\xAA", "c"}},
+        {12, {"", "1", "a", "b", "\x1b[A"}},
     });
     EXPECT_EQ(p.transactions.size(), 1u);
-    ASSERT_EQ(p.problems.size(), 7u);
+    ASSERT_EQ(p.problems.size(), 11u);
     const char* expected[] = {
         "the date '2/29': day 29 is not in Feb 2026, which has 28 days",
         "the date '13/1' names no month from 1 to 12 (a date is 3/5 for March 5)",
@@ -139,9 +143,13 @@ TEST_F(PlanTest, WhatKeepsAnEntryOutIsNamedAndTheOthersStillCount) {
         "ledger's, does not have",
         "the person '\xFF' is not UTF-8 text (byte 1)",
         "the person 'q/a, \"b\"' defines a code whose text holds both a comma and a double quote, which ",
+        "the date '3/' names no day from 1 to 31 (a date is 3/5 for March 5)",
+        "the date '3/123' names no day from 1 to 31",
+        "the item 'b\xE2\x99\xAA' holds '\xE2\x99\xAA', which the form takes as the key Enter: no answer can hold it",
+        "the category '\x1b[A' holds '\xE2\x86\x90', which the form takes as the key Escape",
     };
     for (std::size_t i = 0; i < p.problems.size(); ++i) {
-        EXPECT_EQ(p.problems[i].line, i + 1);
+        EXPECT_EQ(p.problems[i].line, i < 7 ? i + 1 : i + 2);
         EXPECT_EQ(p.problems[i].why.substr(0, std::string(expected[i]).size()), expected[i]);
     }
 }
