@@ -1,11 +1,11 @@
-# Installation and packaging: the five programs, a manual page for each in section 1, the
+# Installation and packaging: the six programs, a manual page for each in section 1, the
 # bash completion of the command-line tools, the README, licence and changelog, and the
 # Debian package built by CPack (cpack -G DEB).
 # Included at the end of the top-level CMakeLists.txt, after every program's target is
 # defined; the tests of all this are in tests/install/.
 include(GNUInstallDirs)
 
-set(purs_programs purslog purshelp vellorix pursexport pursreport)
+set(purs_programs purslog purshelp vellorix pursexport pursreport pursadd)
 
 # Manual pages go out gzipped (as Debian wants them; man reads both), built with the
 # programs. -n keeps the name and time stamp out, so a rebuild gives the same bytes.
@@ -50,9 +50,9 @@ if(purs_missing_programs)
 endif()
 add_custom_target(man_pages ALL DEPENDS ${purs_man_pages})
 
-# The command-line tools' bash completion, one file for both, under each command's name
+# The command-line tools' bash completion, one file for all of them, under each command's name
 # where bash-completion loads it when that command is first completed.
-set(purs_completed_programs pursexport pursreport)
+set(purs_completed_programs pursexport pursreport pursadd)
 set(purs_installed_completions "")
 foreach(program IN LISTS purs_completed_programs)
   if(TARGET ${program})
@@ -107,13 +107,16 @@ line to the DOS text ledger purslog.dat. It can also page through the
 ledger and start a new year.
 
 The package also holds purshelp, the recorder's user guide, vellorix, a
-catalogue viewer, and two command-line tools: pursexport, which turns
-purslog.dat into CSV, an hledger/ledger journal or a beancount file, and
+catalogue viewer, and three command-line tools: pursexport, which turns
+purslog.dat into CSV, an hledger/ledger journal or a beancount file;
 pursreport, which answers from it what was spent by month, category,
 person or item, the largest payments, the year before and the budget, as
 text, CSV or an HTML page with charts, and lists what may have been
 mistyped (zero amounts, undefined codes, texts cut at the end of their
-field, the same transaction twice).")
+field, the same transaction twice); and pursadd, which adds transactions
+from the command line or a batch file by the form's rules, every line
+checked before any is written, and takes the last one back into
+purslog-undo.dat.")
 # CPack's dependency scan needs dpkg-shlibdeps (dpkg-dev) and file.
 find_program(PURS_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(PURS_FILE file)

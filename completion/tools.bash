@@ -1,10 +1,12 @@
-# Bash completion for the suite's command-line tools, pursexport and pursreport: their
-# options (long ones also as unique beginnings, with a value after = or as the next word),
-# the values of the options that have a fixed few, and file names for the files.
+# Bash completion for the suite's command-line tools, pursexport, pursreport and pursadd:
+# their options (long ones also as unique beginnings, with a value after = or as the next
+# word), the values of the options that have a fixed few, and file and directory names for
+# the files and directories.
 #
-# Installed as bash-completion/completions/pursexport and .../pursreport, where the
-# bash-completion package loads it the first time either command is completed; it also
-# works without that package's helpers: source completion/tools.bash from the source tree.
+# Installed as bash-completion/completions/pursexport, .../pursreport and .../pursadd, where
+# the bash-completion package loads it the first time one of the commands is completed; it
+# also works without that package's helpers: source completion/tools.bash from the source
+# tree.
 #
 # Each command's options are one table, a word each, with a trailing = on those that take a
 # value. The tables are the commands' own --help options: tests/completion checks that
@@ -12,10 +14,12 @@
 
 # Completes the word under the cursor from the table $1 and returns 1; or, when that word
 # is the value of an option that takes one, sets option to the option's full name (-f,
-# --format) and cur to the value so far, and returns 0, for the caller to complete. The
-# caller declares cur, prev, words, cword, split and option local.
+# --format) and cur to the value so far, and returns 0, for the caller to complete. An
+# operand, a word that is neither an option nor a value (and every word after --), is
+# completed as a file name, or with nothing when $2 is "none": the command's operands are
+# no files. The caller declares cur, prev, words, cword, split and option local.
 _purs_complete_word() {
-    local table=$1
+    local table=$1 operands=${2-files}
     if declare -F _init_completion >/dev/null; then
         _init_completion -s || return 1
     else
@@ -30,11 +34,11 @@ _purs_complete_word() {
         fi
     fi
 
-    # After -- every word is a file.
+    # After -- every word is an operand.
     local i
     for ((i = 1; i < cword; i++)); do
         if [[ ${words[i]} == -- ]]; then
-            _purs_files
+            _purs_operands "$operands"
             return 1
         fi
     done
@@ -64,9 +68,15 @@ _purs_complete_word() {
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "${table//=/}" -- "$cur")
     else
-        _purs_files
+        _purs_operands "$operands"
     fi
     return 1
+}
+
+# An operand, in COMPREPLY: the file names that begin with $cur, or nothing for "none".
+_purs_operands() {
+    COMPREPLY=()
+    [[ $1 == none ]] || _purs_files
 }
 
 # The file and directory names that begin with $cur, in COMPREPLY.
@@ -78,6 +88,17 @@ _purs_files() {
         # Marked as file names, readline quotes them and puts / after a directory.
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    fi
+}
+
+# The directory names that begin with $cur, in COMPREPLY.
+_purs_directories() {
+    COMPREPLY=()
+    if declare -F _filedir >/dev/null; then
+        _filedir -d
+    else
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
     fi
 }
 
@@ -113,3 +134,17 @@ _pursreport() {
     return 0
 }
 complete -F _pursreport pursreport
+
+# pursadd's operands are the five answers (a date, an amount, three texts), not files; an
+# answer such as -6 begins with - and is completed with nothing, as no option begins so.
+_pursadd() {
+    local cur prev words cword split option
+    _purs_complete_word '-b= --batch= --separator= -n --dry-run -u --undo-last -d= --directory=
+        --today= -h --help -V --version' none || return 0
+    case $option in
+        -b | --batch) _purs_files ;;
+        -d | --directory) _purs_directories ;;
+    esac
+    return 0
+}
+complete -F _pursadd pursadd

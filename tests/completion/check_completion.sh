@@ -118,6 +118,25 @@ if [ -n "${program[pursreport]-}" ]; then
     expect 'pursreport --top='
 fi
 
+# pursadd's answers are no files: nothing is offered for them, nor after --, where an answer
+# may begin with -.
+if [ -n "${program[pursadd]-}" ]; then
+    expect 'pursadd --d'                --directory --dry-run
+    expect 'pursadd --un'               --undo-last
+    expect 'pursadd -b '                "${all_files[@]}"
+    expect 'pursadd --batch=l'          ledger.dat lunch.csv
+    expect 'pursadd -n --bat m'         'my file.dat'
+    expect 'pursadd -d '                old
+    expect 'pursadd --directory='       old
+    expect 'pursadd --di o'             old
+    expect 'pursadd --separator '
+    expect 'pursadd --today='
+    expect 'pursadd l'
+    expect 'pursadd -6 12.50 l'
+    expect 'pursadd -6'
+    expect 'pursadd -- -'
+fi
+
 # Every option --help prints ("  -f, --file=FILE", "      --sort") is offered, and takes
 # a value (the word after it is not an option) exactly when --help shows one.
 for command in "${!program[@]}"; do

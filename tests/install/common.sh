@@ -24,7 +24,7 @@ parse_programs() {
 # usage: command_line_tool PROGRAM
 command_line_tool() {
     case $1 in
-        pursexport | pursreport) return 0 ;;
+        pursexport | pursreport | pursadd) return 0 ;;
         *) return 1 ;;
     esac
 }
