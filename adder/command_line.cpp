@@ -156,8 +156,8 @@ std::string help_text() {
            "  -h, --help            display this help and exit\n"
            "  -V, --version         output version information and exit\n"
            "\n"
-           "A DATE or AMOUNT of - and a digit (-6, -4.50) is an answer, not an option; an\n"
-           "answer of another kind that starts with - follows --.\n"
+           "A DATE or AMOUNT that is - and a number (-6, -4.50, -.5) is an answer, not an\n"
+           "option; an answer of another kind that starts with - follows --.\n"
            "\n"
            "Exit status: 0 when added (or taken back), 1 when an answer is wrong or a file\n"
            "cannot be read or written (then nothing is added), 2 for a wrong command line.\n";

@@ -40,8 +40,11 @@ std::string getopt_error(const ::option* options, int result, int optopt_value, 
     return "option '--" + std::string(name) + "' is ambiguous; possibilities:" + candidates;
 }
 
-// "-" and a digit: "-6", "-12.50".
-bool is_number(std::string_view arg) { return arg.size() >= 2 && arg[0] == '-' && arg[1] >= '0' && arg[1] <= '9'; }
+// "-" and a digit, or "-." and a digit: "-6", "-12.50", "-.5".
+bool is_number(std::string_view arg) {
+    const auto digit = [&](std::size_t i) { return i < arg.size() && arg[i] >= '0' && arg[i] <= '9'; };
+    return arg.size() >= 2 && arg[0] == '-' && (digit(1) || (arg[1] == '.' && digit(2)));
+}
 
 }  // namespace
 

@@ -13,11 +13,11 @@ using adder::parse_command_line;
 using Action = adder::CommandLine::Action;
 
 TEST(AdderCommandLine, AnswersThatStartWithADashAndADigitAreAnswers) {
-    const auto c = parse_command_line({"-n", "-6", "-4.50", "g", "lunch", "-d", "-9dir", "f"});
+    const auto c = parse_command_line({"-n", "-6", "-.5", "g", "lunch", "-d", "-9dir", "f"});
     ASSERT_EQ(c.action, Action::run) << c.error;
     EXPECT_EQ(c.options.mode, Mode::one);
     EXPECT_TRUE(c.options.dry_run);
-    EXPECT_EQ(c.options.answers, (std::array<std::string, 5>{"-6", "-4.50", "g", "lunch", "f"}));
+    EXPECT_EQ(c.options.answers, (std::array<std::string, 5>{"-6", "-.5", "g", "lunch", "f"}));
     EXPECT_EQ(c.options.directory, "-9dir");  // an option's argument stays its argument
     EXPECT_EQ(c.options.expense_file(), "-9dir/purslog.dat");
 
@@ -58,6 +58,7 @@ TEST(AdderCommandLine, WrongCommandLines) {
         {{"-b", ""}, "an empty file name for --batch"},
         {{"-d", "", "-u"}, "an empty directory for --directory"},
         {{"-x", "-u"}, "invalid option -- 'x'"},
+        {{"-.", "1", "2", "3", "4"}, "invalid option -- '.'"},
         {{"--today=2026-02-30", "-u"}, ""},
     };
     for (const auto& [args, error] : cases) {
