@@ -69,10 +69,10 @@ DAYS = ["2026-03-14", "2026-03-03", "2026-01-03", "2024-03-01"]
 # reads them as that key. Each is typed in the middle of the category, "a" glyph "b", then
 # y and n; last, the keys that end the run where those leave it still asking.
 CONTROL_GLYPHS = [
-    ("♪", "Enter", ()),          # 13: "b" answers the accept dialog, which ends the run
-    ("◘", "Backspace", ()),      # 8
-    ("←", "Escape", ("C-c",)),   # 27: the form starts again at the date
-    ("♥", "Ctrl-C", ()),         # 3: the run ends there
+    ("♪", b"\r", "Enter", ()),          # "b" answers the accept dialog, which ends the run
+    ("◘", b"\b", "Backspace", ()),
+    ("←", b"\x1b", "Escape", ("C-c",)),  # the form starts again at the date
+    ("♥", b"\x03", "Ctrl-C", ()),        # the run ends there
 ]
 
 
@@ -178,14 +178,17 @@ class FormAndPursadd(unittest.TestCase):
                 self.assertEqual(self.files(batch_dir), self.files(adder_dir))
                 self.assertEqual(out.splitlines(), printed)
 
-                # The line pursadd prints is the one the form shows under its headings.
+                # The line pursadd prints is the one the form shows under its headings, of
+                # which the screen shows 80 columns (a wide amount makes the line longer).
                 for row, on_screen, line in zip(ROWS, shown, printed):
                     with self.subTest(row=row):
-                        self.assertEqual(line, on_screen)
+                        self.assertEqual(line[:80].rstrip(), on_screen)
 
     def test_glyphs_of_control_keys(self):
+        """No answer typed into the form can hold these glyphs, which the keyboard reads as
+        keys: the form stores no such byte, and pursadd refuses the answer."""
         day = DAYS[0]
-        for glyph, key, ending in CONTROL_GLYPHS:
+        for glyph, byte, key, ending in CONTROL_GLYPHS:
             with self.subTest(glyph=glyph, read_as=key):
                 row = ("", "1", "x", "y", "a%sb" % glyph)
                 form_dir = self.fresh("form-" + key)
@@ -198,10 +201,13 @@ class FormAndPursadd(unittest.TestCase):
                     t.send("Enter")
                 t.send("y", "n", *ending)
                 self.assertEqual(t.wait_exit(), 0)
+                ledger = self.files(form_dir)[0] or b""
+                self.assertNotIn(byte, ledger)
 
                 adder_dir = self.fresh("pursadd-" + key)
-                self.pursadd("--today", day, "-d", adder_dir, *row)
-                self.assert_same_files(form_dir, adder_dir)
+                result = self.pursadd("--today", day, "-d", adder_dir, *row, status=1)
+                self.assertIn("which the form takes as the key %s" % key, result.stderr.decode())
+                self.assertEqual(self.files(adder_dir), [None, CODES])
 
     def test_a_batch_with_a_wrong_line_writes_nothing(self):
         day = DAYS[0]
