@@ -5,8 +5,9 @@ stay).
 
 Each seed is a typical input in the target's input layout (see the head of each
 *_fuzz.cpp): DOS text with CR LF, CR, LF and 26 line ends, abbreviation records, dates,
-amounts and the key sequences of common terminals."""
+amounts, pursadd's batch lines and the key sequences of common terminals."""
 import pathlib
+import re
 import sys
 
 HERE = pathlib.Path(__file__).resolve().parent
@@ -106,9 +107,24 @@ def output():
     return [bytes([i, o, 1]) + b"date,amount\r\n" for i in range(10) for o in range(10)]
 
 
+def batch():
+    tab = [b"3/5\t47.50\tPostmaster\tstamps\toffice\r\n", b"\t12\tp\ts\to\r\n", b"-6\t-4\tq\tn\tl\n",
+           b"# a comment\r\n", b"   \r\n", b"  # indented comment\n", b"", b"12/31\t1,234.5\tx/Smith, John\ti/ink\tz\n",
+           b"3/5\t1\tCaf\xc3\xa9 \xe2\x96\x88\tit\xe2\x82\xactem\tc\r\n", b"3/5\t1\t\xff\xfe\ta\tb\n",
+           b"3/5\t47.50\tonly three\n", b"3/5\t1\t2\t3\t4\t5\t6\r\n", b"13/5\t1\ta\tb\tc\n", b"3/5\t1e3\ta\tb\tc\n",
+           b"3/5\t99999999999999\ta\tb\tc\n", b"3/5\t1\t" + b"p" * 40 + b"\titem\tcategory far too long\n",
+           b"2/30\t.5\ta\"b\tx/a,\"b\tc\r\r\n", b"3/5\t0\ta\tb\tno line end"]
+    seeds = [bytes([9 | 0x80]) + b"".join(tab), bytes([9]) + b"".join(tab)]
+    seeds += [bytes([9 | (0x80 if n % 2 else 0)]) + line for n, line in enumerate(tab)]
+    for sep in b";, #/-.|":
+        text = b"".join(line.replace(b"\t", bytes([sep])) for line in tab[:3] + tab[7:8] + tab[10:11])
+        seeds.append(bytes([sep | 0x80]) + text)
+    return seeds
+
+
 TARGETS = [("dos_reader", dos_reader), ("listing", listing), ("abbreviations", abbreviations),
            ("answers", answers), ("keys", keys), ("append", append), ("new_year", new_year),
-           ("export", export), ("output", output)]
+           ("export", export), ("output", output), ("batch", batch)]
 
 
 def main(names):
@@ -118,7 +134,7 @@ def main(names):
         folder = HERE / "corpus" / name
         folder.mkdir(parents=True, exist_ok=True)
         for old in folder.iterdir():
-            if old.name.startswith("seed-"):
+            if re.fullmatch(r"seed-\d+", old.name):
                 old.unlink()
         for i, seed in enumerate(make()):
             (folder / ("seed-%02d" % i)).write_bytes(seed)
