@@ -86,7 +86,8 @@ bool Planner::use_code(const Entry& entry, Question q, std::string& answer) {
     const answers::CodeUse use = answers::code_use(answer);
     if (use.kind == answers::CodeUse::Kind::none) return true;
     if (!load()) {
-        problem(entry, named(q, given) + " is a code, but " + file_ + " cannot be read: " + load_result_.message());
+        const char* what = use.kind == answers::CodeUse::Kind::look_up ? " is a code" : " defines a code";
+        problem(entry, named(q, given) + what + ", but " + file_ + " cannot be read: " + load_result_.message());
         return false;
     }
     if (use.kind == answers::CodeUse::Kind::look_up) {

@@ -117,6 +117,10 @@ int add(const adder::Options& options, const dos::Date& today) {
     for (const adder::Problem& p : problems) say(where(options, p.line) + p.why);
     if (!problems.empty()) return nothing_added();
     for (const adder::Problem& p : plan.notes) say(where(options, p.line) + p.why);
+    if (plan.transactions.empty()) {
+        say((options.batch == "-" ? std::string("standard input") : options.batch) + " holds no transaction");
+        return 0;
+    }
 
     if (!options.dry_run) {
         const std::string brf = options.abbreviations_file();
