@@ -87,24 +87,55 @@ int ledger_year(const std::string& path, int today_year) {
     return ledger::header_year(reader.first_line()).value_or(today_year);
 }
 
+std::string batch_name(const adder::Options& options) {
+    return options.batch == "-" ? std::string("standard input") : options.batch;
+}
+
 std::string where(const adder::Options& options, std::uint64_t line) {
     if (line == 0) return "";
-    return (options.batch == "-" ? std::string("standard input") : options.batch) + ":" + std::to_string(line) + ": ";
+    return batch_name(options) + ":" + std::to_string(line) + ": ";
+}
+
+// The entries to add: the command line's answers, or the batch's lines; false when the
+// batch cannot be read. problems gets the lines that hold no five answers.
+bool read_entries(const adder::Options& options, std::vector<adder::Entry>& entries,
+                  std::vector<adder::Problem>& problems) {
+    if (options.mode != adder::Mode::batch) {
+        entries.push_back({0, options.answers});
+        return true;
+    }
+    std::string data, why;
+    if (!read_all(options.batch, data, why)) {
+        fail(batch_name(options), why);
+        return false;
+    }
+    adder::Batch batch = adder::read_batch(data, options.separator);
+    entries = std::move(batch.entries);
+    problems = std::move(batch.problems);
+    return true;
+}
+
+// The codes, then the records, each file in one append.
+int write_plan(const adder::Options& options, const adder::Plan& plan, int year) {
+    const std::string brf = options.abbreviations_file();
+    const std::string ledger_file = options.expense_file();
+    if (ledger::IoResult r = ledger::define_all(brf, plan.definitions, waiting_for(brf)); !r.ok()) {
+        return fail(brf, r.message() + "; nothing was added");
+    }
+    std::vector<ledger::RecordFields> records;
+    records.reserve(plan.transactions.size());
+    for (const answers::Transaction& t : plan.transactions) records.push_back(t.fields);
+    if (ledger::IoResult r = ledger::append_records(ledger_file, records, year, waiting_for(ledger_file)); !r.ok()) {
+        return fail(ledger_file, r.message() + "; nothing was added" +
+                                     (plan.definitions.empty() ? "" : " (the codes defined are in " + brf + ")"));
+    }
+    return 0;
 }
 
 int add(const adder::Options& options, const dos::Date& today) {
     std::vector<adder::Entry> entries;
     std::vector<adder::Problem> problems;
-    if (options.mode == adder::Mode::batch) {
-        std::string data, why;
-        if (!read_all(options.batch, data, why))
-            return fail(options.batch == "-" ? "standard input" : options.batch, why);
-        adder::Batch batch = adder::read_batch(data, options.separator);
-        entries = std::move(batch.entries);
-        problems = std::move(batch.problems);
-    } else {
-        entries.push_back({0, options.answers});
-    }
+    if (!read_entries(options, entries, problems)) return 1;
 
     const std::string ledger_file = options.expense_file();
     adder::Planner planner(options.abbreviations_file(), today, ledger_year(ledger_file, today.year));
@@ -118,22 +149,11 @@ int add(const adder::Options& options, const dos::Date& today) {
     if (!problems.empty()) return nothing_added();
     for (const adder::Problem& p : plan.notes) say(where(options, p.line) + p.why);
     if (plan.transactions.empty()) {
-        say((options.batch == "-" ? std::string("standard input") : options.batch) + " holds no transaction");
+        say(batch_name(options) + " holds no transaction");
         return 0;
     }
-
     if (!options.dry_run) {
-        const std::string brf = options.abbreviations_file();
-        if (ledger::IoResult r = ledger::define_all(brf, plan.definitions, waiting_for(brf)); !r.ok()) {
-            return fail(brf, r.message() + "; nothing was added");
-        }
-        std::vector<ledger::RecordFields> records;
-        for (const answers::Transaction& t : plan.transactions) records.push_back(t.fields);
-        if (ledger::IoResult r = ledger::append_records(ledger_file, records, today.year, waiting_for(ledger_file));
-            !r.ok()) {
-            return fail(ledger_file, r.message() + "; nothing was added" +
-                                         (plan.definitions.empty() ? "" : " (the codes defined are in " + brf + ")"));
-        }
+        if (const int status = write_plan(options, plan, today.year); status != 0) return status;
     }
     for (const answers::Transaction& t : plan.transactions)
         if (!print_line(t.shown_line())) return print_error();
