@@ -44,15 +44,6 @@ std::optional<std::string> in_code_page(Question q, const std::string& given, st
            ", a character that code page 437, the ledger's, does not have";
 }
 
-std::size_t field_width(Question q) {
-    switch (q) {
-        case Question::person: return ledger::kPersonWidth - ledger::kTextIndent;
-        case Question::item: return ledger::kItemWidth - ledger::kTextIndent;
-        case Question::category: return ledger::kCategoryWidth - ledger::kTextIndent;
-        default: return 0;
-    }
-}
-
 // The record line as the file will hold it, without its line end.
 std::string stored_line(const ledger::RecordFields& fields) {
     std::string line = ledger::record_line(fields);
@@ -81,7 +72,7 @@ const std::string* Planner::find(char letter, char code) {
 }
 
 bool Planner::use_code(const Entry& entry, Question q, std::string& answer) {
-    const std::string given = entry.answers[static_cast<std::size_t>(q)];
+    const std::string& given = entry.answers[static_cast<std::size_t>(q)];
     const char letter = answers::field_letter(q);
     const answers::CodeUse use = answers::code_use(answer);
     if (use.kind == answers::CodeUse::Kind::none) return true;
@@ -161,7 +152,7 @@ void Planner::add(const Entry& entry) {
         }
         answers::take_answer(q, answer);
         if (answers::field_letter(q) != 0 && !use_code(entry, q, answer)) continue;
-        if (const std::size_t width = field_width(q); width > 0 && answer.size() > width) {
+        if (const std::size_t width = answers::field_width(q); width > 0 && answer.size() > width) {
             plan_.notes.push_back({entry.line, named(q, given) + " is cut to " +
                                                    quoted(dos::to_utf8(answer.substr(0, width))) + ", the " +
                                                    std::to_string(width) + " characters its field holds"});

@@ -46,8 +46,8 @@ ledger::KeepWaiting waiting_for(const std::string& file) {
     };
 }
 
-// A line of the ledger as the terminal shows it: UTF-8, no blanks at its end.
-bool print_line(std::string_view cp437) { return write_all(1, dos::to_utf8(dos::trim_right(cp437)) + "\n"); }
+// A line of the ledger as the terminal shows it: UTF-8, no blanks at its end, a line end.
+std::string shown(std::string_view cp437) { return dos::to_utf8(dos::trim_right(cp437)) + "\n"; }
 
 int nothing_added() {
     say("nothing was added");
@@ -155,9 +155,9 @@ int add(const adder::Options& options, const dos::Date& today) {
     if (!options.dry_run) {
         if (const int status = write_plan(options, plan, today.year); status != 0) return status;
     }
-    for (const answers::Transaction& t : plan.transactions)
-        if (!print_line(t.shown_line())) return print_error();
-    return 0;
+    std::string lines;
+    for (const answers::Transaction& t : plan.transactions) lines += shown(t.shown_line());
+    return write_all(1, lines) ? 0 : print_error();
 }
 
 int undo_last(const adder::Options& options, const dos::Date& today) {
@@ -167,7 +167,7 @@ int undo_last(const adder::Options& options, const dos::Date& today) {
         ledger::take_back_last(ledger_file, undo_file, today.year, waiting_for(ledger_file), options.dry_run);
     using Outcome = ledger::TakeBack::Outcome;
     switch (t.outcome) {
-        case Outcome::taken: return print_line(t.line) ? 0 : print_error();
+        case Outcome::taken: return write_all(1, shown(t.line)) ? 0 : print_error();
         case Outcome::no_transaction: return fail(ledger_file, "no transaction to take back");
         case Outcome::not_a_transaction:
             return fail(ledger_file + ":" + std::to_string(t.line_number),

@@ -34,6 +34,16 @@ constexpr char field_letter(Question q) {
     }
 }
 
+// The characters a record keeps of a text answer: 24, 12, 12; 0 for the date and the amount.
+constexpr std::size_t field_width(Question q) {
+    switch (q) {
+        case Question::person: return ledger::kPersonWidth - ledger::kTextIndent;
+        case Question::item: return ledger::kItemWidth - ledger::kTextIndent;
+        case Question::category: return ledger::kCategoryWidth - ledger::kTextIndent;
+        default: return 0;
+    }
+}
+
 // The bytes whose keys the form acts on instead of taking them into an answer: Ctrl-C ends
 // the run, Backspace, Enter and Escape edit or end the answer. Typed as the glyphs of these
 // bytes (a heart, an inverse bullet, a note, a left arrow) they are those keys all the same,

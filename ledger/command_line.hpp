@@ -20,7 +20,8 @@ using OnOption = std::function<std::optional<std::string>(int value, const std::
 
 // Scans the arguments after the program name in order: every option and operand goes to
 // each. With numbers_are_operands, an argument of "-" and a digit, or of "-." and a digit
-// ("-6", "-12.50", "-.5"), that is no option's argument is an operand, not options. The usage error, "" when there is none.
+// ("-6", "-12.50", "-.5"), that is no option's argument is an operand, not options. The
+// usage error, "" when there is none.
 std::string scan_command_line(std::string_view program, const std::vector<std::string>& args, const char* short_options,
                               const ::option* long_options, const OnOption& each, bool numbers_are_operands = false);
 

@@ -543,30 +543,6 @@ std::string appended_bytes(const AppendRule& rule, const std::string& closing, c
     return bytes;
 }
 
-// A new file in the place of the one at fd (of size bytes, st its status): its data up to
-// at, the bytes, and all that followed.
-IoResult append_by_replacement(const std::string& real, int fd, const struct stat& st, std::uint64_t size,
-                               std::uint64_t at, std::string_view bytes) {
-    Replacement next;
-    IoResult r = next.create(real);
-    if (r.ok()) r = next.copy_from(fd, 0, at);
-    if (r.ok()) r = next.write(bytes);
-    if (r.ok()) r = next.copy_from(fd, at, size);
-    if (r.ok()) r = next.commit(&st);
-    return r;
-}
-
-// The same in the file itself, for a file whose owner a replacement could not keep.
-IoResult append_by_rewrite(const std::string& real, int fd, const struct stat& st, std::uint64_t size, std::uint64_t at,
-                           std::string_view bytes) {
-    InPlaceRewrite change;
-    IoResult r = change.begin(real, fd, st, at);
-    if (r.ok()) r = change.write(bytes);
-    if (r.ok()) r = change.copy_old(at, size);
-    if (r.ok()) r = change.commit();
-    return r;
-}
-
 // The bytes written at at, over the end marks and line ends after the data, which are kept
 // aside so that a failure can put them back; the file is closed after.
 IoResult append_in_place(const std::string& path, Fd& fd, std::uint64_t size, std::uint64_t at,
@@ -603,9 +579,27 @@ IoResult append_text(const std::string& path, std::string_view text, const Appen
     if (IoResult r = data_end(fd.get(), size, rule.lines_before, end); !r.ok()) return r;
     const std::string bytes = appended_bytes(rule, closing, end, text);
     if (!end.keep_tail) return append_in_place(path, fd, size, end.at, bytes);
-    const std::string real = real_path(path);
-    if (may_give_owner(st)) return append_by_replacement(real, fd.get(), st, size, end.at, bytes);
-    return append_by_rewrite(real, fd.get(), st, size, end.at, bytes);
+    return splice(real_path(path), fd.get(), st, end.at, end.at, bytes);
+}
+
+IoResult splice(const std::string& real, int fd, const struct stat& st, std::uint64_t begin, std::uint64_t end,
+                std::string_view bytes) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (may_give_owner(st)) {
+        Replacement next;
+        IoResult r = next.create(real);
+        if (r.ok()) r = next.copy_from(fd, 0, begin);
+        if (r.ok()) r = next.write(bytes);
+        if (r.ok()) r = next.copy_from(fd, end, size);
+        if (r.ok()) r = next.commit(&st);
+        return r;
+    }
+    InPlaceRewrite change;
+    IoResult r = change.begin(real, fd, st, begin);
+    if (r.ok()) r = change.write(bytes);
+    if (r.ok()) r = change.copy_old(end, size);
+    if (r.ok()) r = change.commit();
+    return r;
 }
 
 }  // namespace ledger

@@ -213,6 +213,13 @@ private:
     BlockWriter out_;  // the new bytes, into the file from from_ on
 };
 
+// The locked file at fd (real its real path, st its status) with bytes [begin, end) made
+// the given bytes, every other byte kept: by a Replacement that keeps its owner, group and
+// mode, or in place by an InPlaceRewrite when a replacement could not keep the owner (a
+// file that a group shares). On failure the file is as it was.
+IoResult splice(const std::string& real, int fd, const struct stat& st, std::uint64_t begin, std::uint64_t end,
+                std::string_view bytes);
+
 // The name of the copy an in-place rewrite of the file at real keeps: "NAME.restore".
 std::string restore_name(const std::string& real);
 // Puts back what an in-place rewrite of the locked file at fd (real its real path, st its

@@ -193,25 +193,6 @@ IoResult find_last_line(int fd, LastLine& last) {
     return {};
 }
 
-// The locked ledger without bytes [begin, end): by a replacement, or in place when a
-// replacement could not keep its owner.
-IoResult cut_out(int fd, const struct stat& st, const std::string& real, std::uint64_t begin, std::uint64_t end) {
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (may_give_owner(st)) {
-        Replacement next;
-        IoResult r = next.create(real);
-        if (r.ok()) r = next.copy_from(fd, 0, begin);
-        if (r.ok()) r = next.copy_from(fd, end, size);
-        if (r.ok()) r = next.commit(&st);
-        return r;
-    }
-    InPlaceRewrite change;
-    IoResult r = change.begin(real, fd, st, begin);
-    if (r.ok()) r = change.copy_old(end, size);
-    if (r.ok()) r = change.commit();
-    return r;
-}
-
 }  // namespace
 
 IoResult append_records(const std::string& path, const std::vector<RecordFields>& records, int year,
@@ -255,7 +236,7 @@ TakeBack take_back_last(const std::string& path, const std::string& undo_path, i
     out.result = append_text(undo_path, last.text + "\r\n", AppendRule{}, keep_waiting);
     if (!out.result.ok()) return out;
     out.kept = true;
-    out.result = cut_out(fd.get(), st, real_path(path), last.begin, last.end);
+    out.result = splice(real_path(path), fd.get(), st, last.begin, last.end, {});
     if (out.result.ok()) out.outcome = TakeBack::Outcome::taken;
     return out;
 }
