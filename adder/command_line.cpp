@@ -1,5 +1,6 @@
 #include "adder/options.hpp"
 
+#include "ledger/data_directory.hpp"
 #include "ledger/dated_records.hpp"
 
 #ifndef PURSADD_VERSION
@@ -93,18 +94,14 @@ std::optional<std::string> settle_mode(Options& o, const Given& given) {
     return std::nullopt;
 }
 
-std::string in_directory(const std::string& directory, const char* name) {
-    if (directory.empty()) return name;
-    return directory + (directory.back() == '/' ? "" : "/") + name;
-}
-
 }  // namespace
 
-std::string Options::expense_file() const { return in_directory(directory, "purslog.dat"); }
-std::string Options::abbreviations_file() const { return in_directory(directory, "purslog.brf"); }
+std::string Options::expense_file() const { return ledger::in_directory(directory, ledger::kLedgerName); }
+std::string Options::abbreviations_file() const { return ledger::in_directory(directory, ledger::kAbbreviationsName); }
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+CommandLine parse_command_line(const std::vector<std::string>& args, std::string_view data_directory) {
     CommandLine c;
+    c.options.directory = data_directory;
     Given given;
     const std::string error = ledger::scan_command_line(
         kProgram, args, kShortOptions, kLongOptions,
@@ -131,9 +128,10 @@ std::string help_text() {
     return "Usage: pursadd [OPTION]... DATE AMOUNT PERSON ITEM CATEGORY\n"
            "  or:  pursadd [OPTION]... -b FILE\n"
            "  or:  pursadd [OPTION]... --undo-last\n"
-           "Add a transaction to purslog.dat, the ledger in the current directory, with\n"
-           "the answers purslog's form would be given, by the form's rules; print the\n"
-           "record as the form shows it before it is accepted.\n"
+           "Add a transaction to purslog.dat, the ledger, with the answers purslog's form\n"
+           "would be given, by the form's rules; print the record as the form shows it\n"
+           "before it is accepted. The ledger and purslog.brf are in the directory\n"
+           "PURSLOG_DIR names, else in the current directory, unless -d names one.\n"
            "\n"
            "  DATE      \"\" for today, -6 for six days back, 3/5 for March 5\n"
            "  AMOUNT    12.5 is stored as 12.50; -4 is a refund\n"
@@ -151,7 +149,8 @@ std::string help_text() {
            "  -u, --undo-last       take back the last transaction of the ledger: print it,\n"
            "                          keep it in purslog-undo.dat beside the ledger, and\n"
            "                          take it out of the ledger\n"
-           "  -d, --directory=DIR   the ledger and purslog.brf are in DIR\n"
+           "  -d, --directory=DIR   the ledger and purslog.brf are in DIR, not in\n"
+           "                          PURSLOG_DIR or the current directory\n"
            "      --today=DATE      take DATE (YYYY-MM-DD) as today\n"
            "  -h, --help            display this help and exit\n"
            "  -V, --version         output version information and exit\n"

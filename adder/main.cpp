@@ -19,6 +19,7 @@
 #include "dostext/utf8.hpp"
 #include "ledger/abbreviations.hpp"
 #include "ledger/command_line.hpp"
+#include "ledger/data_directory.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/ledger_file.hpp"
 #include "ledger/record.hpp"
@@ -182,7 +183,7 @@ int undo_last(const adder::Options& options, const dos::Date& today) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const adder::CommandLine command = adder::parse_command_line(args);
+    const adder::CommandLine command = adder::parse_command_line(args, ledger::data_directory());
     if (const int status = ledger::answer_command_line("pursadd", command.action, adder::help_text(),
                                                        adder::version_text(), command.error);
         status >= 0) {

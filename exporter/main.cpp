@@ -17,6 +17,7 @@
 #include "dostext/date.hpp"
 #include "exporter/run.hpp"
 #include "ledger/command_line.hpp"
+#include "ledger/data_directory.hpp"
 #include "ledger/dated_records.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
@@ -63,7 +64,7 @@ int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const exporter::CommandLine command = exporter::parse_command_line(args);
+    const exporter::CommandLine command = exporter::parse_command_line(args, ledger::data_directory());
     if (const int status = ledger::answer_command_line("pursexport", command.action, exporter::help_text(),
                                                        exporter::version_text(), command.error);
         status >= 0) {

@@ -14,6 +14,7 @@
 #include "exporter/text.hpp"
 #include "dostext/utf8.hpp"
 #include "ledger/command_line.hpp"
+#include "ledger/data_directory.hpp"
 #include "ledger/record.hpp"
 
 #ifndef PURSEXPORT_VERSION
@@ -122,7 +123,7 @@ std::optional<std::string> set_value(int option, const std::string& value, Optio
 
 }  // namespace
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+CommandLine parse_command_line(const std::vector<std::string>& args, std::string_view data_directory) {
     CommandLine c;
     std::vector<std::string> files;
     const std::string error =
@@ -148,7 +149,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (c.action != CommandLine::Action::run) return c;
 
     if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
-    if (!files.empty()) c.options.files = std::move(files);
+    c.options.files =
+        files.empty() ? std::vector{ledger::in_directory(data_directory, ledger::kLedgerName)} : std::move(files);
     if (auto error = ledger::period_error(c.options.read.period)) return usage_error(*error);
     if (auto error = options_error(c.options.write)) return usage_error(*error);
     return c;
@@ -158,8 +160,9 @@ std::string help_text() {
     // clang-format off
     return "Usage: pursexport [OPTION]... [FILE]...\n"
            "Write the transactions of purslog expense files, one after the other, in a form\n"
-           "that accounting programs import. FILE is purslog.dat in the current directory\n"
-           "when not given; with FILE -, read standard input.\n"
+           "that accounting programs import. Without FILE, read purslog.dat in the\n"
+           "directory PURSLOG_DIR names, else in the current directory; with FILE -, read\n"
+           "standard input.\n"
            "\n"
            "  -f, --file=FILE         a file to read, as an operand is (may be repeated)\n"
            "  -o, --output=FILE       write FILE, replaced only when the export succeeded;\n"

@@ -8,8 +8,8 @@
 
 namespace recorder {
 
-void run(sk::Console& console, const std::string& command_tail) {
-    StartUp settings = start_up(command_tail, console.monochrome_display());
+void run(sk::Console& console, const std::string& command_tail, const std::string& data_directory) {
+    StartUp settings = start_up(command_tail, console.monochrome_display(), data_directory);
     console.set_monochrome(settings.monochrome);
     switch (settings.mode) {
         case Mode::listing: list_expenses(console, settings.expense_file); break;

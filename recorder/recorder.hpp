@@ -9,6 +9,8 @@
 
 namespace recorder {
 
-void run(sk::Console& console, const std::string& command_tail);
+// data_directory holds the data files when the command tail names no directory; "" is the
+// current directory.
+void run(sk::Console& console, const std::string& command_tail, const std::string& data_directory);
 
 }  // namespace recorder

@@ -23,7 +23,8 @@ struct StartUp {
 // true for a display that shows no colour) and the directory option (the text after the
 // first "-", leading blanks removed, put in front of both names) and picks the mode: an
 // empty command tail is entry mode, a command string of exactly "NEW" the new year,
-// anything else the listing.
-StartUp start_up(std::string_view command_tail, bool monochrome_display);
+// anything else the listing. Without the directory option both names are in
+// data_directory ("" for the current directory, see ledger/data_directory.hpp).
+StartUp start_up(std::string_view command_tail, bool monochrome_display, std::string_view data_directory = {});
 
 }  // namespace recorder

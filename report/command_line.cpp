@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "ledger/command_line.hpp"
+#include "ledger/data_directory.hpp"
 #include "report/options.hpp"
 
 #ifndef PURSREPORT_VERSION
@@ -184,7 +185,7 @@ std::string key_name(Key key) {
     return "";
 }
 
-CommandLine parse_command_line(const std::vector<std::string>& args) {
+CommandLine parse_command_line(const std::vector<std::string>& args, std::string_view data_directory) {
     CommandLine c;
     std::vector<std::string> files;
     PeriodOptions period;
@@ -213,7 +214,8 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (c.action != CommandLine::Action::run) return c;
 
     if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
-    if (!files.empty()) c.options.files = std::move(files);
+    c.options.files =
+        files.empty() ? std::vector{ledger::in_directory(data_directory, ledger::kLedgerName)} : std::move(files);
     if (auto wrong = mode_error(c.options, period, modes)) return usage_error(*wrong);
     if (auto wrong = settle_period(period, c.options)) return usage_error(*wrong);
     if (!c.options.html.empty() && c.options.format == Format::csv) {
@@ -227,8 +229,8 @@ std::string help_text() {
     return "Usage: pursreport [OPTION]... [FILE]...\n"
            "Answer what purslog expense files are kept for: totals by month and by\n"
            "category, person or item, the largest transactions, comparisons with the year\n"
-           "before, budgets. FILE is purslog.dat in the current directory when not given;\n"
-           "with FILE -, read standard input.\n"
+           "before, budgets. Without FILE, read purslog.dat in the directory PURSLOG_DIR\n"
+           "names, else in the current directory; with FILE -, read standard input.\n"
            "\n"
            "With no report option: this year month by month, then this month by category\n"
            "beside the month before and the same month a year before.\n"

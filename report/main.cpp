@@ -8,6 +8,7 @@
 
 #include "dostext/date.hpp"
 #include "ledger/command_line.hpp"
+#include "ledger/data_directory.hpp"
 #include "ledger/file_safety.hpp"
 #include "ledger/output_file.hpp"
 #include "report/html.hpp"
@@ -59,7 +60,7 @@ int check(const report::Options& options, const dos::Date& today, const ledger::
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    const report::CommandLine command = report::parse_command_line(args);
+    const report::CommandLine command = report::parse_command_line(args, ledger::data_directory());
     if (const int status = ledger::answer_command_line("pursreport", command.action, report::help_text(),
                                                        report::version_text(), command.error);
         status >= 0) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dostext/date.hpp"
@@ -36,8 +37,9 @@ struct Options {
 
 using CommandLine = ledger::CommandLine<Options>;
 
-// The arguments after the program name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
+// The arguments after the program name; data_directory holds the ledger when the command
+// line names none ("" for the current directory; main.cpp gives PURSLOG_DIR).
+CommandLine parse_command_line(const std::vector<std::string>& args, std::string_view data_directory = {});
 
 std::string help_text();
 std::string version_text();

@@ -42,9 +42,9 @@ std::optional<int> answer_standard_option(int argc, const char* const* argv, std
     if (argc != 2) return std::nullopt;
     const std::string_view word = argv[1];
     std::string text;
-    if (word == "--help") {
+    if (word == "--help" || word == "-h") {
         text = usage;
-    } else if (word == "--version") {
+    } else if (word == "--version" || word == "-V") {
         text = version_text(program);
     } else {
         return std::nullopt;

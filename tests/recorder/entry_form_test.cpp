@@ -351,7 +351,7 @@ TEST_F(LockedLedger, CtrlCWhileWaitingLeavesTheLedgerAndSaysSo) {
 
 TEST_F(EntryForm, RunEndsOnAClearedScreenWithTheCursorOn) {
     backend_.add_keys({kEnter, kEnter, kEnter, kEnter, kEnter, kEscape});
-    sk::run_screens(console_, [](sk::Console& c) { recorder::run(c, ""); });  // as purslog runs it
+    sk::run_screens(console_, [](sk::Console& c) { recorder::run(c, "", ""); });  // as purslog runs it
     EXPECT_EQ(shown(console_.screen(), 1), "");
     EXPECT_TRUE(console_.screen().cursor_visible());
     EXPECT_EQ(console_.screen().cursor_row(), 1);

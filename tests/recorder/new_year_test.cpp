@@ -52,7 +52,7 @@ protected:
     bool run(const std::string& tail, const dos::Date& today) {
         backend_.set_today(today);
         try {
-            recorder::run(console_, tail);
+            recorder::run(console_, tail, "");
             return true;
         } catch (const sk::ScriptEnd&) {
             return false;
