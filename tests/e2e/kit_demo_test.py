@@ -7,7 +7,7 @@ import signal
 import subprocess
 import unittest
 
-from tmux_harness import Terminal
+from tmux_harness import HarnessError, Terminal
 
 DEMO = os.environ["PURS_KIT_DEMO"]
 
@@ -170,6 +170,16 @@ class KitDemo(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 1)
         t.wait_for('kit_demo: the terminal type "dumb" cannot place the cursor')
         t.assert_sane()
+
+    def test_a_wait_fails_at_once_with_the_message_of_a_program_that_has_ended(self):
+        # As faketime does without a /dev/shm: a message on standard error, and the end.
+        t = Terminal(80, 25, name="kit")
+        self.addCleanup(t.close)
+        t.start("/bin/sh", ["-c", "echo 'sem_open: Permission denied' >&2; exit 1"])
+        with self.assertRaises(HarnessError) as caught:
+            t.wait_for("Keys:")
+        self.assertIn("the program ended (exit status 1) before 'Keys:'", str(caught.exception))
+        self.assertIn("sem_open: Permission denied", str(caught.exception))
 
     def test_not_a_terminal(self):
         result = subprocess.run([DEMO], stdin=subprocess.DEVNULL, capture_output=True)

@@ -1,4 +1,4 @@
-"""purslog, purshelp and vellorix answer exactly "--help" and "--version" on standard output
+"""purslog, purshelp and vellorix answer exactly "--help" (or "-h") and "--version" (or "-V") on standard output
 with exit status 0, from a pipe or a terminal, before any screen is drawn; every other
 command line is still the program's own and needs a terminal."""
 
@@ -44,6 +44,8 @@ class StandardOptions(unittest.TestCase):
     def test_help_and_version_without_a_terminal(self):
         for name, program in PROGRAMS.items():
             with self.subTest(name):
+                self.assertEqual(run_piped(program, ["-h"]).stdout, run_piped(program, ["--help"]).stdout)
+                self.assertEqual(run_piped(program, ["-V"]).stdout, run_piped(program, ["--version"]).stdout)
                 result = run_piped(program, ["--help"])
                 self.assertEqual(result.returncode, 0)
                 self.assertTrue(result.stdout.startswith(f"Usage: {name}".encode()), result.stdout)
@@ -58,7 +60,7 @@ class StandardOptions(unittest.TestCase):
 
     def test_help_and_version_on_a_terminal_draw_no_screen(self):
         for name, program in PROGRAMS.items():
-            for word in ("--help", "--version"):
+            for word in ("--help", "--version", "-h", "-V"):
                 with self.subTest(name=name, word=word):
                     output, status = run_on_pty(program, [word])
                     self.assertEqual(status, 0)
@@ -68,6 +70,7 @@ class StandardOptions(unittest.TestCase):
 
     def test_other_command_lines_are_the_programs_own(self):
         cases = [("purslog", ["--help", "x"]), ("purslog", ["--HELP"]), ("purslog", ["-help"]),
+                 ("purslog", ["-h", "list"]), ("purslog", ["-v"]), ("purslog", ["-H"]),
                  ("purslog", ["list", "--version"]), ("purslog", [" --help"]),
                  ("purshelp", ["--helpme"]), ("purshelp", ["x"]), ("vellorix", ["--version", "--help"])]
         for name, args in cases:

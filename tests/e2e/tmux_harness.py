@@ -44,6 +44,9 @@ FAKETIME = shutil.which("faketime") or "faketime is missing: apt-get install fak
 # Generous: CI machines are shared and slow; a passing test never waits this long.
 DEFAULT_TIMEOUT = float(os.environ.get("PURS_E2E_TIMEOUT", "30"))
 POLL_INTERVAL = 0.05
+# How long a screen may still change once the program has ended: tmux reads its last bytes
+# in its own time.
+ENDED_GRACE = 2.0
 
 _sessions = itertools.count(1)
 
@@ -196,13 +199,24 @@ class Terminal:
         return self.screen()[n - 1]
 
     def wait_until(self, predicate, what, timeout=None):
-        """Polls the screen until predicate(rows) holds; returns those rows."""
-        deadline = time.monotonic() + (timeout or DEFAULT_TIMEOUT)
+        """Polls the screen until predicate(rows) holds; returns those rows. Once the
+        program has ended (a faketime that cannot start, a crash) the screen can only take
+        in its last bytes: after ENDED_GRACE seconds the wait fails with the screen, which
+        holds what the program wrote to standard error, instead of waiting out timeout."""
+        now = time.monotonic()
+        deadline = now + (timeout or DEFAULT_TIMEOUT)
+        ended = None
         while True:
             rows = self.screen()
             if predicate(rows):
                 return rows
-            if time.monotonic() > deadline:
+            now = time.monotonic()
+            if ended is None and self._started and not self.running():
+                ended = now
+            if ended is not None and now - ended > ENDED_GRACE:
+                raise HarnessError("the program ended (exit status %s) before %s; the screen:\n%s" % (
+                    self._read("status"), what, self.dump(rows)))
+            if now > deadline:
                 raise HarnessError("timed out waiting for %s; the screen:\n%s" % (
                     what, self.dump(rows)))
             time.sleep(POLL_INTERVAL)
