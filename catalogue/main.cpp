@@ -12,8 +12,8 @@ constexpr const char* kUsage =
     "Page through the catalogue of the purslog suite's programs: any key turns the\n"
     "page; at the end r repeats and any other key quits.\n"
     "\n"
-    "  vellorix --help        display this help and exit\n"
-    "  vellorix --version     output version information and exit\n"
+    "  vellorix -h, --help    display this help and exit\n"
+    "  vellorix -V, --version output version information and exit\n"
     "\n"
     "Any other arguments are ignored. See man vellorix.\n";
 // clang-format on

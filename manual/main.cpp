@@ -11,8 +11,8 @@ constexpr const char* kUsage =
     "Show the user guide of purslog, the cash expense recorder, in ten sections:\n"
     "a digit at the menu opens a section; any other key quits.\n"
     "\n"
-    "  purshelp --help        display this help and exit\n"
-    "  purshelp --version     output version information and exit\n"
+    "  purshelp -h, --help    display this help and exit\n"
+    "  purshelp -V, --version output version information and exit\n"
     "\n"
     "Any other arguments are ignored. See man purshelp.\n";
 // clang-format on

@@ -74,4 +74,32 @@ TEST(StartUp, CommandStringKeepsWhatTheOptionsLeft) {
     EXPECT_EQ(recorder::start_up("  list  ", false).command, "list  ");
 }
 
+// The data directory of the environment holds both files in every mode, unless the
+// command line has a directory option; its "m" is no option, as it is not typed.
+TEST(StartUp, DataDirectoryWhenTheCommandLineNamesNone) {
+    struct Case {
+        const char* tail;
+        const char* directory;
+        Mode mode;
+        const char* expense_file;
+        const char* abbreviations_file;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"", "/home/me/cash", Mode::entry, "/home/me/cash/purslog.dat", "/home/me/cash/purslog.brf"},
+        {"NEW", "/home/me/cash/", Mode::new_year, "/home/me/cash/purslog.dat", "/home/me/cash/purslog.brf"},
+        {"list", "cash", Mode::listing, "cash/purslog.dat", "cash/purslog.brf"},
+        {"list -/srv/", "/home/me/cash", Mode::listing, "/srv/purslog.dat", "/srv/purslog.brf"},
+        {"", "", Mode::entry, "purslog.dat", "purslog.brf"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const recorder::StartUp s = recorder::start_up(c.tail, false, c.directory);
+        EXPECT_EQ(s.mode, c.mode) << c.tail;
+        EXPECT_EQ(s.expense_file, c.expense_file) << c.tail;
+        EXPECT_EQ(s.abbreviations_file, c.abbreviations_file) << c.tail;
+        EXPECT_FALSE(s.monochrome) << c.tail;
+    }
+}
+
 }  // namespace
