@@ -285,22 +285,6 @@ TEST_F(ExpenseFileTest, NewYearThatFailsLeavesEverythingAsItWas) {
     EXPECT_EQ(bytes(longest), old);
 }
 
-TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
-    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
-    put(path_, old);
-    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
-    EXPECT_FALSE(ledger::start_new_year(path_, 2025).ok());
-    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
-    EXPECT_EQ(bytes(path_), old);
-
-    ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
-    EXPECT_FALSE(ledger::start_new_year(path_, 2025).ok());
-    ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
-    EXPECT_EQ(bytes(path_), old);
-    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
-}
-
 TEST_F(ExpenseFileTest, NewYearCopiesHeaderLinesOfAnyLengthWhole) {
     const std::string first = "Cash expenses of 1991 " + std::string(3u << 20, 'x');
     const std::string sixth(200000, 'y');
@@ -414,6 +398,21 @@ int unprivileged(const fs::path& dir, const std::function<int()>& body) {
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return 103;
     return WEXITSTATUS(status);
+}
+
+TEST_F(ExpenseFileTest, NewYearLeavesAFileItMayNotReadOrReplace) {
+    const std::string old = "Cash expenses of 1991\r\n" + kFiveMore + "r1\r\n";
+    put(path_, old);
+    ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);  // exists, but cannot be read
+    EXPECT_EQ(unprivileged(dir_, [&] { return ledger::start_new_year(path_, 2025).ok() ? 1 : 0; }), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(bytes(path_), old);
+
+    ASSERT_EQ(::chmod(dir_.c_str(), 0500), 0);  // a read-only directory
+    EXPECT_EQ(unprivileged(dir_, [&] { return ledger::start_new_year(path_, 2025).ok() ? 1 : 0; }), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0700), 0);
+    EXPECT_EQ(bytes(path_), old);
+    EXPECT_EQ(names(), std::vector<std::string>{"purslog.dat"});
 }
 
 TEST_F(ExpenseFileTest, NewYearInAReadOnlyDirectoryKeepsTheLedgerAndSaysWhy) {
