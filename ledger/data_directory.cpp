@@ -6,7 +6,14 @@ namespace ledger {
 
 std::string data_directory() {
     const char* value = std::getenv(kDataDirectoryVariable);
-    return value != nullptr ? std::string(value) : std::string();
+    std::string directory = value != nullptr ? value : "";
+    // A "~" that the shell left, quoted in a profile, is the home directory, as in hledger's
+    // LEDGER_FILE.
+    const char* home = std::getenv("HOME");
+    if ((directory == "~" || directory.starts_with("~/")) && home != nullptr && *home != '\0') {
+        directory.replace(0, 1, home);
+    }
+    return directory;
 }
 
 std::string in_directory(std::string_view directory, std::string_view name) {

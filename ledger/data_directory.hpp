@@ -12,7 +12,8 @@ inline constexpr const char* kDataDirectoryVariable = "PURSLOG_DIR";
 inline constexpr std::string_view kLedgerName = "purslog.dat";
 inline constexpr std::string_view kAbbreviationsName = "purslog.brf";
 
-// The value of PURSLOG_DIR, "" when it is unset or empty (the current directory).
+// The value of PURSLOG_DIR, "" when it is unset or empty (the current directory); a "~" at
+// its start is HOME.
 std::string data_directory();
 
 // name in directory, with one slash between them; name alone when directory is "".

@@ -127,8 +127,12 @@ class DataDirectory(unittest.TestCase):
         self.assertEqual(t.wait_exit(), 0)
         self.assertFalse(os.path.exists(os.path.join(self.data, "purslog.dat")))
 
-    def test_an_empty_value_is_the_current_directory(self):
+    def test_an_empty_value_is_the_current_directory_and_a_tilde_the_home(self):
         self.assertIn("decoy", self.run_tool(PURSEXPORT, env={"PURSLOG_DIR": ""}))
+        self.assertIn("decoy", self.run_tool(PURSEXPORT, env={"PURSLOG_DIR": "~/work", "HOME": self.base}))
+        self.run_tool(PURSADD, "--today", "2026-03-14", "", "2", "a", "b", "c",
+                      env={"PURSLOG_DIR": "~", "HOME": self.data})
+        self.assertIn(b"   a   ", self.read(self.data, "purslog.dat"))
 
 
 if __name__ == "__main__":
