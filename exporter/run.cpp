@@ -149,8 +149,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, std::string
     if (c.action != CommandLine::Action::run) return c;
 
     if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
-    c.options.files =
-        files.empty() ? std::vector{ledger::in_directory(data_directory, ledger::kLedgerName)} : std::move(files);
+    c.options.files = ledger::files_to_read(std::move(files), data_directory);
     if (auto error = ledger::period_error(c.options.read.period)) return usage_error(*error);
     if (auto error = options_error(c.options.write)) return usage_error(*error);
     return c;

@@ -22,4 +22,9 @@ std::string in_directory(std::string_view directory, std::string_view name) {
     return path += name;
 }
 
+std::vector<std::string> files_to_read(std::vector<std::string> named, std::string_view directory) {
+    if (named.empty()) named.push_back(in_directory(directory, kLedgerName));
+    return named;
+}
+
 }  // namespace ledger

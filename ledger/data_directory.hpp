@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ledger {
 
@@ -18,5 +19,9 @@ std::string data_directory();
 
 // name in directory, with one slash between them; name alone when directory is "".
 std::string in_directory(std::string_view directory, std::string_view name);
+
+// The files a command-line tool reads: those its command line named, else the ledger in
+// directory.
+std::vector<std::string> files_to_read(std::vector<std::string> named, std::string_view directory);
 
 }  // namespace ledger

@@ -214,8 +214,7 @@ CommandLine parse_command_line(const std::vector<std::string>& args, std::string
     if (c.action != CommandLine::Action::run) return c;
 
     if (auto wrong = ledger::files_error(files)) return usage_error(*wrong);
-    c.options.files =
-        files.empty() ? std::vector{ledger::in_directory(data_directory, ledger::kLedgerName)} : std::move(files);
+    c.options.files = ledger::files_to_read(std::move(files), data_directory);
     if (auto wrong = mode_error(c.options, period, modes)) return usage_error(*wrong);
     if (auto wrong = settle_period(period, c.options)) return usage_error(*wrong);
     if (!c.options.html.empty() && c.options.format == Format::csv) {
