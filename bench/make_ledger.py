@@ -5,11 +5,13 @@ every run. The dates go forward through the year and the texts are plain ASCII w
 commas or quotes, so that the fixed-column reference scripts (export_reference_*.awk) give
 the same bytes as pursexport.
 
-    bench/make_ledger.py RECORDS [CATEGORIES] > purslog.dat
+    bench/make_ledger.py RECORDS [CATEGORIES] [--year YEAR] > purslog.dat
 
 With CATEGORIES, each record's category is one of that many ("category 1", "category 2",
 ...), drawn from a generator of its own, so that every other byte stays as without it; the
-report's benchmark (bench/report_ratio) uses 100.
+report's benchmark (bench/report_ratio) uses 100. --year puts another year than 2024 into
+the header (the recorder's start-up is measured on a ledger of the current year, which it
+shows no notice for).
 """
 
 import random
@@ -36,12 +38,18 @@ def record_line(month, day, amount, person, item, category):
 
 
 def main():
-    records = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
-    categories = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    args = sys.argv[1:]
+    year = 2024
+    if "--year" in args:
+        at = args.index("--year")
+        year = int(args[at + 1])
+        del args[at:at + 2]
+    records = int(args[0]) if len(args) > 0 else 1000000
+    categories = int(args[1]) if len(args) > 1 else 0
     rng = random.Random(19)
     category_rng = random.Random(23)
     out = sys.stdout.buffer
-    header = ("Cash expenses in 2024\r\n"
+    header = ("Cash expenses in %04d\r\n" % year +
               "Kept by purslog: one line for each transaction, in the columns below.\r\n\r\n"
               "Month Day        Amount   Person Paid                Item           Category\r\n"
               "----- ---         ------   -----------                ----           --------\r\n\r\n")

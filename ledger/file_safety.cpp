@@ -492,14 +492,6 @@ void remove_replacements_on_signals() {
 
 namespace {
 
-// Where a file's data ends (at its first end mark), as an append needs to know it.
-struct DataEnd {
-    std::uint64_t at = 0;     // the offset of the end
-    std::uint64_t lines = 0;  // the lines before it, counted up to the rule's lines_before
-    char before = '\n';       // the byte before it; a line end at the start of the file
-    bool keep_tail = false;   // what follows it stays, after the new text
-};
-
 // What must close the data first (AppendRule::closing), read from the data's start; the
 // file is back at its start after.
 IoResult closing_of(int fd, const AppendRule& rule, std::string& closing) {
@@ -511,21 +503,25 @@ IoResult closing_of(int fd, const AppendRule& rule, std::string& closing) {
     return {};
 }
 
-// The end of the data of the file at fd, of size bytes, read from where the file is.
-IoResult data_end(int fd, std::uint64_t size, std::uint64_t lines_before, DataEnd& end) {
-    dos::DosInput in(fd);
-    dos::DosLineReader lines(in, 0);
-    std::string_view piece;
-    bool complete = false;
-    while (end.lines < lines_before && lines.next_piece(piece, complete)) end.lines += complete ? 1 : 0;
-    for (std::string_view w = in.window(); !w.empty(); w = in.window()) in.consume(w.size());
-    if (in.read_error() != 0) return {in.read_error()};
-    end.at = in.data_offset();
-    if (end.at > 0 && ::pread(fd, &end.before, 1, static_cast<off_t>(end.at - 1)) != 1) return errno_result();
-    // Text after the mark, or more marks and line ends than are worth keeping aside for
-    // a failure, stay where they are, after the new line.
-    end.keep_tail = (in.ended_at_mark() && in.text_after_mark()) || size - end.at > kFileBlock;
-    return {};
+// The files whose data end is known, the latest first.
+constexpr std::size_t kKnownFiles = 4;
+struct KnownFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    struct timespec modified {
+    }, changed{};
+    DataEnd end;
+};
+std::array<KnownFile, kKnownFiles> g_known;
+
+bool same_time(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_file_as(const KnownFile& k, const struct stat& st) {
+    return k.size == st.st_size && k.dev == st.st_dev && k.ino == st.st_ino && same_time(k.modified, st.st_mtim) &&
+           same_time(k.changed, st.st_ctim);
 }
 
 // The bytes that go in at the end of the data: a new file's first lines, or what closes the
@@ -544,9 +540,10 @@ std::string appended_bytes(const AppendRule& rule, const std::string& closing, c
 }
 
 // The bytes written at at, over the end marks and line ends after the data, which are kept
-// aside so that a failure can put them back; the file is closed after.
-IoResult append_in_place(const std::string& path, Fd& fd, std::uint64_t size, std::uint64_t at,
-                         std::string_view bytes) {
+// aside so that a failure can put them back; the file is closed after, and after gets its
+// status as the append left it.
+IoResult append_in_place(const std::string& path, Fd& fd, std::uint64_t size, std::uint64_t at, std::string_view bytes,
+                         struct stat& after) {
     const std::uint64_t end = at + bytes.size();
     std::string over(static_cast<std::size_t>(size - at), '\0');
     if (!over.empty() &&
@@ -560,12 +557,48 @@ IoResult append_in_place(const std::string& path, Fd& fd, std::uint64_t size, st
         ::fsync(fd.get());
         return failed;
     }
+    if (::fstat(fd.get(), &after) != 0) after.st_size = -1;
     if (::close(fd.release()) != 0) return errno_result();
     if (size == 0) sync_directory(path);
     return {};
 }
 
 }  // namespace
+
+IoResult read_data_end(int fd, DataEnd& end) {
+    dos::DosInput in(fd);
+    dos::DosLineReader lines(in, 0);
+    std::string_view piece;
+    bool complete = false;
+    end.lines = 0;
+    while (end.lines < DataEnd::kCountedLines && lines.next_piece(piece, complete)) end.lines += complete ? 1 : 0;
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) in.consume(w.size());
+    if (in.read_error() != 0) return {in.read_error()};
+    end.at = in.data_offset();
+    end.before = '\n';
+    if (end.at > 0 && ::pread(fd, &end.before, 1, static_cast<off_t>(end.at - 1)) != 1) return errno_result();
+    end.mark = in.ended_at_mark();
+    end.text_after = end.mark && in.text_after_mark();
+    return {};
+}
+
+void remember_data_end(const struct stat& st, const DataEnd& end) {
+    std::size_t slot = 0;
+    while (slot + 1 < g_known.size() && !same_file_as(g_known[slot], st)) ++slot;
+    // The latest goes first; the one it takes the place of, or the oldest, goes.
+    for (; slot > 0; --slot) g_known[slot] = g_known[slot - 1];
+    g_known[0] = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, end};
+}
+
+bool known_data_end(const struct stat& st, DataEnd& end) {
+    for (const KnownFile& k : g_known) {
+        if (same_file_as(k, st)) {
+            end = k.end;
+            return true;
+        }
+    }
+    return false;
+}
 
 IoResult append_text(const std::string& path, std::string_view text, const AppendRule& rule,
                      const KeepWaiting& keep_waiting) {
@@ -575,11 +608,27 @@ IoResult append_text(const std::string& path, std::string_view text, const Appen
     const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
     std::string closing;
     if (IoResult r = closing_of(fd.get(), rule, closing); !r.ok()) return r;
+    // What closes the data is known only by reading it; a data end is then not taken on trust.
+    const bool may_remember = !rule.closing && rule.lines_before <= DataEnd::kCountedLines;
     DataEnd end;
-    if (IoResult r = data_end(fd.get(), size, rule.lines_before, end); !r.ok()) return r;
+    if (!may_remember || !known_data_end(st, end)) {
+        if (IoResult r = read_data_end(fd.get(), end); !r.ok()) return r;
+        if (may_remember) remember_data_end(st, end);
+    }
     const std::string bytes = appended_bytes(rule, closing, end, text);
-    if (!end.keep_tail) return append_in_place(path, fd, size, end.at, bytes);
-    return splice(real_path(path), fd.get(), st, end.at, end.at, bytes);
+    // Text after the mark, or more marks and line ends than are worth keeping aside for
+    // a failure, stay where they are, after the new line.
+    if ((end.mark && end.text_after) || size - end.at > kFileBlock) {
+        return splice(real_path(path), fd.get(), st, end.at, end.at, bytes);
+    }
+    struct stat after {};
+    if (IoResult r = append_in_place(path, fd, size, end.at, bytes, after); !r.ok()) return r;
+    // The file now ends with the bytes; the lines before them are known while they were
+    // counted to the full.
+    if (may_remember && !bytes.empty() && end.lines >= DataEnd::kCountedLines && after.st_size >= 0) {
+        remember_data_end(after, {end.at + bytes.size(), end.lines, bytes.back(), false, false});
+    }
+    return {};
 }
 
 IoResult splice(const std::string& real, int fd, const struct stat& st, std::uint64_t begin, std::uint64_t end,

@@ -239,6 +239,30 @@ void sync_directory(const std::string& path);
 // Copies bytes [begin, end) of the file from to the file to at offset at, in blocks.
 IoResult copy_between(int from, std::uint64_t begin, std::uint64_t end, int to, std::uint64_t at);
 
+// ---- where the data ends ----
+
+// Where a DOS file's data ends (at its first end mark, else at the end of the file), as an
+// append needs to know it.
+struct DataEnd {
+    std::uint64_t at = 0;     // the offset of the end
+    std::uint64_t lines = 0;  // the lines before it (an unended last one too), counted up to kCountedLines
+    char before = '\n';       // the byte before it; a line end at the start of the file
+    bool mark = false;        // the data ends at an end mark (byte 26)
+    bool text_after = false;  // and something but end marks and line ends follows it
+    static constexpr std::uint64_t kCountedLines = 16;
+};
+
+// Reads the data of the file at fd from where it stands (its start) to its end mark, and on
+// to the end of the file when there is a mark, to see what follows it.
+IoResult read_data_end(int fd, DataEnd& end);
+
+// What a read of a file found, remembered for as long as the file is as it was then: the
+// same file (device and inode), size, modification and change times, as st gives them.
+// An append that finds its file so needs not read it from the start again, and one that
+// wrote in place remembers the end it made. A few files are remembered, the latest ones.
+void remember_data_end(const struct stat& st, const DataEnd& end);
+bool known_data_end(const struct stat& st, DataEnd& end);
+
 // What an append puts before its text, so that the readers find the text where it goes.
 struct AppendRule {
     // In front of the text in a file empty up to its first end mark (a new file's header).

@@ -133,7 +133,8 @@ private:
     std::string first_;
 };
 
-// The line number from which a ledger's lines follow an end mark, 0 when none do.
+// The line number from which a ledger's lines follow an end mark, 0 when none do. It reads
+// the whole file; where its data ends is remembered for the next append (remember_data_end).
 std::uint64_t hidden_from_line(const std::string& path);
 
 }  // namespace ledger

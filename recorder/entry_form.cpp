@@ -105,7 +105,7 @@ class Form {
 public:
     Form(sk::Console& console, const StartUp& settings) : console_(console), settings_(settings) {}
 
-    void run(const std::string& notice);
+    void run(const std::function<std::string()>& notice);
 
 private:
     enum class Answers { complete, restart, end_run };
@@ -200,11 +200,15 @@ void Form::clear_form() {
     for (int row = kHeadingRow; row <= kDialogRows[1]; ++row) blank(row, 1, 79);
 }
 
-void Form::run(const std::string& notice) {
+void Form::run(const std::function<std::string()>& notice) {
     sk::box(console_, 16, 77);
     const std::string title = "   " + ledger::year_field(console_.today().year) + " Cash Expense Record  ";
     draw({title, kTitleRow, sk::centre(title, 80), kTitle});
-    if (!notice.empty()) show_failure(notice);
+    if (notice) {
+        console_.when_shown([this, notice] {
+            if (const std::string text = notice(); !text.empty()) show_failure(text);
+        });
+    }
 
     for (;;) {
         Answers answers = ask();
@@ -244,7 +248,7 @@ void Form::run(const std::string& notice) {
 
 }  // namespace
 
-void entry_mode(sk::Console& console, const StartUp& settings, const std::string& notice) {
+void entry_mode(sk::Console& console, const StartUp& settings, const std::function<std::string()>& notice) {
     Form(console, settings).run(notice);
 }
 

@@ -3,6 +3,7 @@
 // abbreviations) and hands accepted records to the expense file.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "recorder/startup.hpp"
@@ -10,8 +11,10 @@
 
 namespace recorder {
 
-// Runs transactions until the user leaves from a dialog. notice, when not empty, is shown
-// on the first form (a new-year rewrite that failed, say).
-void entry_mode(sk::Console& console, const StartUp& settings, const std::string& notice = "");
+// Runs transactions until the user leaves from a dialog. notice, when given, tells what the
+// first form is to show on its notice row ("" for nothing): what the ledger hides, a
+// new-year rewrite that failed. It is asked once the first form is on the display, so that
+// a large ledger read through for it does not hold the form up.
+void entry_mode(sk::Console& console, const StartUp& settings, const std::function<std::string()>& notice = {});
 
 }  // namespace recorder

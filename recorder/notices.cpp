@@ -68,11 +68,9 @@ std::string other_year_text(const std::string& file, std::string_view ledger_yea
 std::string ledger_notice(const std::string& expense_file, int this_year) {
     ledger::LedgerReader reader(expense_file, ledger::kYearColumn + 3);
     if (!reader.opened().ok()) return unreadable_text(expense_file, reader.opened());
-    std::string_view line;
-    while (reader.next(line)) {
+    if (const std::uint64_t hidden = ledger::hidden_from_line(expense_file); hidden != 0) {
+        return hidden_lines_text(expense_file, hidden);
     }
-    const std::uint64_t hidden = reader.hidden_from_line();
-    if (hidden != 0) return hidden_lines_text(expense_file, hidden);
 
     const std::string_view first = reader.first_line();
     const std::optional<int> year = ledger::header_year(first);

@@ -3,6 +3,12 @@
 namespace sk {
 
 KeyEvent Console::read_key(int timeout_ms) {
+    if (when_shown_) {
+        backend_.show(screen_);
+        const std::function<void()> task = std::move(when_shown_);
+        when_shown_ = nullptr;
+        task();
+    }
     const int code = backend_.read_key(screen_, timeout_ms);
     if (code == key::kCtrlC) throw Interrupted{0};
     if (code == key::kSignalled) throw Interrupted{backend_.pending_signal()};

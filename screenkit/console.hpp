@@ -3,6 +3,7 @@
 // supplies keys: the real terminal (terminal.hpp) or a script in tests (memory_backend.hpp).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,8 @@ public:
     // or until one comes when timeout_ms is negative. Returns its code, 0 when none came in
     // time, or key::kSignalled.
     virtual int read_key(const Screen& screen, int timeout_ms) = 0;
+    // Brings the display up to date with the screen now, without waiting for anything.
+    virtual void show(const Screen& /*screen*/) {}
     // The signal behind the last key::kSignalled.
     virtual int pending_signal() const { return 0; }
     // The adapter test: true for a display that shows no colour.
@@ -66,6 +69,11 @@ public:
     // came. Ctrl-C typed (not pasted) or a terminating signal throws Interrupted.
     KeyEvent read_key(int timeout_ms = kUntilAKey);
 
+    // Work that must not hold up the screen (reading a large file through): done once, at
+    // the next read_key, when the screen as it then stands is on the display and before
+    // the wait for the key. What it draws is shown with the rest at that wait.
+    void when_shown(std::function<void()> task) { when_shown_ = std::move(task); }
+
     // The adapter test: true for a display that shows no colour.
     bool monochrome_display() const { return backend_.monochrome_display(); }
     // The palette every screen is drawn in (colour.hpp), chosen once as a program starts:
@@ -86,6 +94,7 @@ private:
     Backend& backend_;
     Screen screen_;
     std::string parting_words_;
+    std::function<void()> when_shown_;
     bool monochrome_ = false;
 };
 

@@ -27,6 +27,7 @@ public:
     void set_monochrome(bool mono) { monochrome_ = mono; }
 
     int read_key(const Screen& screen, int timeout_ms) override;
+    void show(const Screen& screen) override { shown_.push_back(screen); }
     bool monochrome_display() const override { return monochrome_; }
     dos::Date today() const override { return today_; }
 
@@ -34,10 +35,13 @@ public:
     // screen at which the script ran out.
     const std::vector<Screen>& snapshots() const { return snapshots_; }
     std::size_t keys_left() const { return keys_.size(); }
+    // The screen each time it was shown without a key asked for, in order.
+    const std::vector<Screen>& shown() const { return shown_; }
 
 private:
     std::deque<int> keys_;
     std::vector<Screen> snapshots_;
+    std::vector<Screen> shown_;
     dos::Date today_{1992, 3, 5};
     bool monochrome_ = false;
 };

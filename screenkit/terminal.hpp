@@ -24,7 +24,7 @@ public:
     dos::Date today() const override;
 
     // Draws the screen now (the end of a run shows its last screen before leaving).
-    void show(const Screen& screen);
+    void show(const Screen& screen) override;
 
     class Impl;
 

@@ -2,6 +2,7 @@
 // rewrite, on small fixture files.
 #include "ledger/ledger_file.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -172,6 +173,102 @@ TEST_F(ExpenseFileTest, AppendThatCannotWriteSaysSo) {
     EXPECT_FALSE(ledger::append_record(path_, kRecord, 1992).ok());
     EXPECT_TRUE(fs::is_directory(path_));
     EXPECT_TRUE(fs::is_empty(path_));
+}
+
+// ---- a save that knows where the data ends from an earlier read ----
+
+// Bytes read by this process so far (read and pread), as the kernel counts them.
+std::uint64_t bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// A ledger long enough for where its data ends to be remembered.
+std::string long_ledger(int records) {
+    std::string data = kSix;
+    for (int i = 0; i < records; ++i) data += kLine;
+    return data;
+}
+
+// How the data end came to be known: a look for hidden lines (as the form makes before the
+// first save), or a save.
+const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> kFirstReads = {
+    {"look", [](const std::string& path) { ledger::hidden_from_line(path); }},
+    {"save", [](const std::string& path) { ASSERT_TRUE(ledger::append_record(path, kRecord, 1992).ok()); }},
+};
+
+// Another program changes the ledger after it was read; the next save must put the record
+// where a save into a copy of the changed bytes (a file never read before) puts it.
+TEST_F(ExpenseFileTest, ASaveAfterAnotherProgramChangedTheLedgerFindsItsEndAfresh) {
+    const std::string base = long_ledger(12);
+    const auto in_place = [](const std::string& path, std::uint64_t at, const std::string& bytes) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)), static_cast<ssize_t>(bytes.size()));
+        ::close(fd);
+    };
+    const std::uint64_t middle = kSix.size() + 5 * kLine.size();
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> changes = {
+        {"an end mark written in place, the size kept",
+         [&](const std::string& p) { in_place(p, middle, "\x1ahidden"); }},
+        {"the same, the times put back",
+         [&](const std::string& p) {
+             struct stat st {};
+             ASSERT_EQ(::stat(p.c_str(), &st), 0);
+             in_place(p, middle, "\x1ahidden");
+             const struct timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+         }},
+        {"replaced by a file of the same size with an end mark",
+         [&](const std::string& p) {
+             std::string changed = bytes(p);
+             changed[middle] = '\x1a';
+             put(p + ".new", changed);
+             fs::rename(p + ".new", p);
+         }},
+        {"an end mark and text appended", [&](const std::string& p) { put(p, bytes(p) + "\x1amore\r\n"); }},
+        {"cut to its header", [&](const std::string& p) { fs::resize_file(p, kSix.size()); }},
+        {"its last line end taken off", [&](const std::string& p) { fs::resize_file(p, fs::file_size(p) - 2); }},
+    };
+    const std::string copy = (dir_ / "copy.dat").string();
+    for (const auto& [how, first_read] : kFirstReads) {
+        for (const auto& [what, change] : changes) {
+            SCOPED_TRACE(std::string(how) + ", then " + what);
+            put(path_, base);
+            first_read(path_);
+            change(path_);
+            fs::remove(copy);
+            fs::copy_file(path_, copy);
+            ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
+            ASSERT_TRUE(ledger::append_record(copy, kRecord, 1992).ok());
+            EXPECT_EQ(bytes(path_), bytes(copy));
+        }
+    }
+}
+
+// While the ledger stays as the last read or save left it, a save reads none of it again.
+TEST_F(ExpenseFileTest, ASaveIntoALedgerAlreadyReadReadsItNoMore) {
+    const std::string base = long_ledger(100000);  // 8 MB
+    for (const auto& [how, first_read] : kFirstReads) {
+        SCOPED_TRACE(how);
+        put(path_, base);
+        first_read(path_);
+        const std::uint64_t before = bytes_read();
+        ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
+        ASSERT_TRUE(ledger::append_record(path_, kRecord, 1992).ok());
+        EXPECT_LT(bytes_read() - before, 65536u);
+        EXPECT_EQ(bytes(path_).substr(base.size()), std::string(how) == "save" ? kLine + kLine + kLine : kLine + kLine);
+    }
+    // A ledger never read before is read to its end.
+    const std::string copy = (dir_ / "copy.dat").string();
+    fs::copy_file(path_, copy);
+    const std::uint64_t before = bytes_read();
+    ASSERT_TRUE(ledger::append_record(copy, kRecord, 1992).ok());
+    EXPECT_GT(bytes_read() - before, base.size());
 }
 
 // ---- new-year rewrite ----

@@ -287,7 +287,7 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
     answers({"", "5", "x", "y", "z"});
     backend_.add_keys({'y', 'n'});
     sk::MemoryBackend* b = &backend_;
-    recorder::entry_mode(console_, settings_, notice);
+    recorder::entry_mode(console_, settings_, [&] { return notice; });
     EXPECT_EQ(shown(b->snapshots().front(), 21), "  " + notice);
     EXPECT_EQ(shown(b->snapshots().back(), 21), "  " + notice);  // until the form is cleared
     const std::string bytes = purs_test::bytes(settings_.expense_file);
@@ -304,6 +304,25 @@ TEST_F(EntryForm, FirstScreenTellsWhatTheLedgerHides) {
               recorder::unreadable_text(settings_.expense_file, {ledger::kNotRegularFile}));
     fs::remove(settings_.expense_file);
     EXPECT_EQ(recorder::ledger_notice(settings_.expense_file, console_.today().year), "");
+}
+
+// The ledger is read through for the notice only once the first form is on the display:
+// a large ledger does not hold up the first screen. What it finds shows before the first key.
+TEST_F(EntryForm, TheLedgerIsReadForTheNoticeOnceTheFormIsShown) {
+    std::vector<sk::Screen> shown_before;
+    backend_.add_keys({kEscape});
+    try {
+        recorder::entry_mode(console_, settings_, [&] {
+            shown_before = backend_.shown();
+            return std::string("the notice");
+        });
+    } catch (const sk::ScriptEnd&) {
+    }
+    ASSERT_EQ(shown_before.size(), 1u);
+    EXPECT_EQ(shown(shown_before[0], 21), "");
+    EXPECT_NE(shown(shown_before[0], 6).find("Date was?"), std::string::npos) << shown(shown_before[0], 6);
+    EXPECT_EQ(shown(backend_.snapshots().front(), 21), "  the notice");
+    EXPECT_EQ(backend_.shown().size(), 1u);  // asked once
 }
 
 // Another program holds the ledger's lock: the form says so while it waits, Escape gives
