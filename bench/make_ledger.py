@@ -5,13 +5,14 @@ every run. The dates go forward through the year and the texts are plain ASCII w
 commas or quotes, so that the fixed-column reference scripts (export_reference_*.awk) give
 the same bytes as pursexport.
 
-    bench/make_ledger.py RECORDS [CATEGORIES] [--year YEAR] > purslog.dat
+    bench/make_ledger.py RECORDS [CATEGORIES] [--year YEAR [--days DAYS]] > purslog.dat
 
 With CATEGORIES, each record's category is one of that many ("category 1", "category 2",
 ...), drawn from a generator of its own, so that every other byte stays as without it; the
 report's benchmark (bench/report_ratio) uses 100. --year puts another year than 2024 into
-the header (the recorder's start-up is measured on a ledger of the current year, which it
-shows no notice for).
+the header, and --days spreads the records over that many days of it from 1 January (the
+recorder is measured on a ledger of the current year, which it shows no notice for, dated
+up to today, which pursexport gives no warning for).
 """
 
 import random
@@ -39,11 +40,13 @@ def record_line(month, day, amount, person, item, category):
 
 def main():
     args = sys.argv[1:]
-    year = 2024
-    if "--year" in args:
-        at = args.index("--year")
-        year = int(args[at + 1])
-        del args[at:at + 2]
+    options = {"--year": 2024, "--days": 0}
+    for name in options:
+        if name in args:
+            at = args.index(name)
+            options[name] = int(args[at + 1])
+            del args[at:at + 2]
+    year = options["--year"]
     records = int(args[0]) if len(args) > 0 else 1000000
     categories = int(args[1]) if len(args) > 1 else 0
     rng = random.Random(19)
@@ -54,13 +57,16 @@ def main():
               "Month Day        Amount   Person Paid                Item           Category\r\n"
               "----- ---         ------   -----------                ----           --------\r\n\r\n")
     out.write(header.encode("ascii"))
-    per_day = max(1, records // 366)
+    leap = year % 4 == 0 and (year % 100 != 0 or year % 400 == 0)
+    days = DAYS if leap else DAYS[:1] + [28] + DAYS[2:]
+    in_year = min(options["--days"], sum(days)) or sum(days)
+    per_day = max(1, records // in_year)
     lines = []
     for n in range(records):
-        day_of_year = min(365, n // per_day)
+        day_of_year = min(in_year - 1, n // per_day)
         month = 1
-        while day_of_year >= DAYS[month - 1]:
-            day_of_year -= DAYS[month - 1]
+        while day_of_year >= days[month - 1]:
+            day_of_year -= days[month - 1]
             month += 1
         cents = rng.randrange(1, 2000000)
         amount = "%d.%02d" % (cents // 100, cents % 100)
