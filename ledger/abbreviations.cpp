@@ -467,9 +467,10 @@ const std::string* CodeTable::find(char letter, char code) const {
 }
 
 void CodeTable::add(char letter, char code, std::string_view text) {
-    // A blank first is read past and a line end or end mark cuts the record: such a
-    // definition does not read back, and is no code.
-    if (letter == ' ' || ends_or_mark(letter) || ends_or_mark(code)) return;
+    // A blank first is read past, a line end or an end mark cuts the record, and a comma
+    // with a double quote cannot be stored: such a definition does not read back as one.
+    auto cuts = [](char c) { return c == '\r' || c == '\n' || c == kMark; };
+    if (letter == ' ' || cuts(letter) || cuts(code) || !definition_line(letter, code, text)) return;
     const int row = row_of_[byte(letter)];
     if (row == kNone || found_[at(row, code)] != 0) return;
     found_[at(row, code)] = 1;

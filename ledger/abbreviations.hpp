@@ -83,9 +83,9 @@ public:
     // nullptr when there is none.
     const std::string* find(char letter, char code) const;
 
-    // A definition appended at the end of the data, as define() writes it: found from now
-    // on, unless an earlier record has the same letter and code, so that the table gives
-    // what reading the file again would.
+    // A definition appended at the end of the data, as define() writes it (text file-safe):
+    // found from now on, unless an earlier record has the same letter and code, so that the
+    // table gives what reading the file again would.
     void add(char letter, char code, std::string_view text);
 
     // The bytes that the last read() took from the file.

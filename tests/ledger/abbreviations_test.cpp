@@ -281,12 +281,16 @@ TEST(CodeTable, DefinitionsAddedAreFoundAsTheFileWouldGiveThem) {
     table.add('i', 'l', lengthy);
     table.add('c', 'c', "computer");
     table.add('p', '\r', "line end");
+    table.add('p', ',', "comma");
+    table.add('p', 'b', "both, \"quoted\"");
     EXPECT_EQ(found_in(table, 'p', 'p'), "Post");
     EXPECT_EQ(found_in(table, 'p', 'q'), "Queen");
     EXPECT_EQ(found_in(table, 'i', 's'), "open");
     EXPECT_EQ(found_in(table, 'i', 'l'), lengthy.substr(0, ledger::kKeptText));
     EXPECT_EQ(found_in(table, 'c', 'c'), std::nullopt);
     EXPECT_EQ(found_in(table, 'p', '\r'), std::nullopt);
+    EXPECT_EQ(found_in(table, 'p', ','), "comma");
+    EXPECT_EQ(found_in(table, 'p', 'b'), std::nullopt);
 }
 
 // The file is read up to its end mark and no further; reading again forgets the last file.
