@@ -248,7 +248,7 @@ Chunk chunk_at(const char* p) {
     const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
                   mark = _mm_set1_epi8(kMark);
     __m128i marks = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i s =
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
@@ -427,20 +427,21 @@ const char* CodeTable::skim(const char* p, const char* end) {
         after_separator = (chunk.separators >> 63) != 0;
         for (; starts != 0; starts &= starts - 1) {
             const char* r = p + std::countr_zero(starts);
-            const int row = skim_row_[byte(*r)];
-            if (row == kNone) continue;
-            if (row >= 0 && end - r >= 3 &&
-                (kEndsOrMark[byte(r[1])] | kEndsOrMark[byte(r[2])] | found_[at(row, r[2])]) != 0)
-                continue;
-            state_ = State::start;
-            return r;
+            if (needs_steps(r, end)) {
+                state_ = State::start;
+                return r;
+            }
         }
     }
     if (after_separator) {
         state_ = State::start;
         return p;
     }
-    // What is left of the piece, record by record.
+    return skim_rest(p, end);
+}
+
+// What is left of the piece, record by record.
+const char* CodeTable::skim_rest(const char* p, const char* end) {
     for (;;) {
         p = record_or_data_end(p, end);
         if (p == end) return p;
@@ -450,14 +451,18 @@ const char* CodeTable::skim(const char* p, const char* end) {
         }
         do ++p;
         while (p < end && ends_record(*p));
-        if (p == end || *p == kMark) break;
-        if (const int row = skim_row_[byte(*p)]; row != kNone) {
-            if (row == kLookCloser || end - p < 3) break;
-            if (!ends_or_mark(p[1]) && !ends_or_mark(p[2]) && found_[at(row, p[2])] == 0) break;
-        }
+        if (p == end || *p == kMark || needs_steps(p, end)) break;
     }
     state_ = State::start;
     return p;
+}
+
+// Whether the unquoted record at r (no end mark) is one that the steps must read.
+bool CodeTable::needs_steps(const char* r, const char* end) const {
+    const int row = skim_row_[byte(*r)];
+    if (row == kNone) return false;
+    if (row == kLookCloser || end - r < 3) return true;
+    return (kEndsOrMark[byte(r[1])] | kEndsOrMark[byte(r[2])] | found_[at(row, r[2])]) == 0;
 }
 
 const std::string* CodeTable::find(char letter, char code) const {

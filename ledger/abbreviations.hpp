@@ -78,6 +78,7 @@ public:
     bool feed(std::string_view piece);
     void finish();
 
+    // Whether the codes of letter are kept.
     bool keeps(char letter) const { return row_of_[byte(letter)] >= 0; }
     // The text of the first record whose first character is letter and third is code;
     // nullptr when there is none.
@@ -107,6 +108,8 @@ private:
     // The rest of an unquoted record that is not taken, and the records after it that
     // need no closer look: sixty-four bytes at a time.
     inline const char* skim(const char* p, const char* end);
+    inline const char* skim_rest(const char* p, const char* end);
+    inline bool needs_steps(const char* r, const char* end) const;
 
     std::array<std::int16_t, 256> row_of_{};  // each letter's row of the codes, kNone when not kept
     // For the first byte of an unquoted record: its letter's row, kNone, or kLookCloser for
