@@ -56,20 +56,11 @@ std::string stored_line(const ledger::RecordFields& fields) {
 bool Planner::load() {
     if (loaded_) return load_result_.ok();
     loaded_ = true;
-    std::vector<ledger::CodeRecord> records;
-    bool present = false;
-    load_result_ = ledger::read_code_records(file_, records, present);
-    for (const ledger::CodeRecord& r : records) {
-        if (r.text.size() < 3) continue;
-        codes_.try_emplace({r.text[0], r.text[2]}, r.text.size() > 4 ? r.text.substr(4) : std::string());
-    }
+    load_result_ = codes_.read(file_);
     return load_result_.ok();
 }
 
-const std::string* Planner::find(char letter, char code) {
-    const auto it = codes_.find({letter, code});
-    return it == codes_.end() ? nullptr : &it->second;
-}
+const std::string* Planner::find(char letter, char code) { return codes_.find(letter, code); }
 
 bool Planner::use_code(const Entry& entry, Question q, std::string& answer) {
     const std::string& given = entry.answers[static_cast<std::size_t>(q)];
@@ -90,7 +81,7 @@ bool Planner::use_code(const Entry& entry, Question q, std::string& answer) {
                            file_ + " cannot store");
         return false;
     }
-    codes_.try_emplace({letter, use.code}, use.text);
+    codes_.add(letter, use.code, use.text);
     plan_.definitions.push_back({letter, use.code, use.text});
     answer = use.text;
     return true;

@@ -5,12 +5,12 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "adder/batch.hpp"
+#include "answers/codes.hpp"
 #include "answers/transaction.hpp"
 #include "dostext/date.hpp"
 #include "ledger/abbreviations.hpp"
@@ -51,8 +51,8 @@ private:
     Plan plan_;
     bool loaded_ = false;
     ledger::IoResult load_result_;
-    // The first text of each (letter, code): the file's records, then the definitions made.
-    std::map<std::pair<char, char>, std::string> codes_;
+    // The first text of each letter and code: the file's records, then the definitions made.
+    ledger::CodeTable codes_{answers::field_letters()};
 };
 
 }  // namespace adder

@@ -1,8 +1,11 @@
-// The abbreviation look-up on a 100,000-line purslog.brf beside its limit, measured in the
+// The abbreviation look-up in a 100,000-line purslog.brf beside its limit, measured in the
 // same run: a plain read of the file in 64 KiB blocks with a memchr scan for the line ends.
-// Every look-up reads the file from its start, so both read the whole file when the code
-// is on the last line or missing. Rounds take the two in turns, so that a busy moment of
-// the machine falls on both alike; the medians and their ratio are printed.
+// Each look-up is the first of a transaction, as the entry form makes it: it reads the
+// whole file into the table of codes, so both read the whole file. Then one transaction of
+// three coded answers (person, item, category), in time against one scan and in the bytes
+// it read against the file's size: the answers after the first read nothing. Rounds take
+// the two in turns, so that a busy moment of the machine falls on both alike; the medians
+// and their ratio are printed.
 //
 //     abbreviations_bench [ROUNDS]
 #include <fcntl.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -70,15 +74,25 @@ long memchr_scan(const std::string& path) {
     return lines;
 }
 
-// One look-up as the entry form makes it; aborts when the answer is not what the file
-// says, so that a broken reader cannot pass for a fast one.
-void look_up(const std::string& path, char letter, char code, const char* expected) {
+// One look-up in a transaction as the entry form makes it; aborts when the answer is not
+// what the file says, so that a broken reader cannot pass for a fast one.
+void look_up(answers::TransactionCodes& codes, char letter, char code, const char* expected) {
     std::string answer(1, code);
-    answers::expand_abbreviation(letter, answer, path);
+    codes.expand(letter, answer);
     if (answer != expected) {
         std::fprintf(stderr, "abbreviations_bench: look-up of %c %c gave \"%s\"\n", letter, code, answer.c_str());
         std::abort();
     }
+}
+
+// The three coded answers of one transaction: the person on the last line, an item and a
+// category that no record has. Gives the bytes read.
+std::uint64_t transaction(const std::string& path) {
+    answers::TransactionCodes codes(path);
+    look_up(codes, 'p', 'z', "Zoo Supplies");
+    look_up(codes, 'i', 'z', "z");
+    look_up(codes, 'c', 'z', "z");
+    return codes.bytes_read();
 }
 
 template <typename F>
@@ -120,7 +134,10 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         std::vector<double> ours, limit;
         for (int i = 0; i < rounds; ++i) {
-            ours.push_back(milliseconds([&] { look_up(c.path, c.letter, c.code, c.expected); }));
+            ours.push_back(milliseconds([&] {
+                answers::TransactionCodes codes(c.path);
+                look_up(codes, c.letter, c.code, c.expected);
+            }));
             limit.push_back(milliseconds([&] {
                 if (memchr_scan(c.path) != kLines) std::abort();
             }));
@@ -128,4 +145,18 @@ int main(int argc, char** argv) {
         const double a = median(ours), b = median(limit);
         std::printf("  %-28s %8.3f ms | memchr scan %.3f ms: ratio %.2f\n", c.what, a, b, a / b);
     }
+
+    std::vector<double> ours, limit;
+    std::uint64_t bytes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        ours.push_back(milliseconds([&] { bytes = transaction(mixed); }));
+        limit.push_back(milliseconds([&] {
+            if (memchr_scan(mixed) != kLines) std::abort();
+        }));
+    }
+    const double a = median(ours), b = median(limit);
+    std::printf("  %-28s %8.3f ms | memchr scan %.3f ms: ratio %.2f\n", "p, i, c in one transaction", a, b, a / b);
+    const double size = static_cast<double>(fs::file_size(mixed));
+    std::printf("  %-28s %8.3f MB | file size %.3f MB: ratio %.2f\n", "read for p, i, c",
+                static_cast<double>(bytes) / 1e6, size / 1e6, static_cast<double>(bytes) / size);
 }

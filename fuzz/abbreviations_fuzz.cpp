@@ -8,13 +8,22 @@
 // before it, and a look-up of a code the file did not have gives the text as typed. A text
 // with both a comma and a double quote is refused and nothing is written.
 //
+// The form's table of codes, read once for a transaction, must give what a look-up reading
+// the file gives, for every letter and code, read from the file or fed the bytes in pieces
+// cut anywhere; and a transaction that first looks a code up (so that the table is read),
+// then takes the answer, must give the same answer, result and file as the look-up and the
+// definition made afresh, and find afterwards what a look-up reading the file again finds.
+//
 // Input: byte 0 picks the field letter (bits 0-1: p, i, c, p) and whether the file is
 // missing (bit 2); byte 1 is the length n of the answer that follows; the rest is the file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.hpp"
@@ -107,6 +116,61 @@ void check_records(const std::string& path, const std::string& file, bool missin
     }
 }
 
+// The first text of each code of the field letters, as the model reads the data.
+std::map<std::pair<char, char>, std::string> model_table(std::string_view bytes) {
+    std::map<std::pair<char, char>, std::string> table;
+    bool open = false;
+    for (const std::string& r : model_records(bytes, open)) {
+        if (r.size() >= 3 && std::string_view("pic").find(r[0]) != std::string_view::npos)
+            table.try_emplace({r[0], r[2]}, r.size() > 4 ? r.substr(4, ledger::kKeptText) : "");
+    }
+    return table;
+}
+
+// The table of the field letters read from the file, and fed its bytes cut at two places the
+// input gives, against the model for every code and against look_up for the codes there are.
+// Fed after records of another letter, the bytes fall anywhere in the sixty-four the table
+// skims at a time: pad picks where.
+void check_table(const std::string& path, const std::string& file, std::size_t cut, std::size_t length,
+                 std::size_t pad) {
+    ledger::CodeTable read("pic"), fed("pic"), padded("pic");
+    FUZZ_CHECK(read.read(path).ok(), "reading the table of codes failed");
+    cut = std::min(cut, file.size());
+    length = std::min(length, file.size() - cut);
+    if (fed.feed(std::string_view(file).substr(0, cut)) && fed.feed(std::string_view(file).substr(cut, length)))
+        fed.feed(std::string_view(file).substr(cut + length));
+    fed.finish();
+    const std::string line = "x " + std::string(70, '-') + "\r\n";
+    const std::string after_padding = "x" + std::string(pad % 64, '-') + "\r\n" + line + line + file;
+    padded.feed(after_padding);
+    padded.finish();
+    const auto want = model_table(file);
+    FUZZ_CHECK(model_table(after_padding) == want, "the padding changed the model's codes");
+    for (char letter : {'p', 'i', 'c'}) {
+        for (int c = 0; c < 256; ++c) {
+            const char code = static_cast<char>(c);
+            const auto it = want.find({letter, code});
+            const std::string* got = read.find(letter, code);
+            const std::string* got_fed = fed.find(letter, code);
+            const std::string* got_padded = padded.find(letter, code);
+            const std::string where =
+                fuzz::show(std::string(1, letter)) + " " + fuzz::show(std::string(1, code)) + " in " + fuzz::show(file);
+            FUZZ_CHECK((got != nullptr) == (it != want.end()) && (!got || *got == it->second),
+                       "the table gives " + (got ? fuzz::show(*got) : std::string("nothing")) + " for " + where);
+            FUZZ_CHECK((got_fed != nullptr) == (got != nullptr) && (!got || *got_fed == *got),
+                       "the table fed in pieces at " + std::to_string(cut) + "+" + std::to_string(length) +
+                           " differs for " + where);
+            FUZZ_CHECK((got_padded != nullptr) == (got != nullptr) && (!got || *got_padded == *got),
+                       "the table after " + std::to_string(pad % 64) + " bytes of padding differs for " + where);
+            if (it == want.end()) continue;
+            std::string text;
+            bool found = false;
+            FUZZ_CHECK(ledger::look_up(path, letter, code, text, found).ok() && found && text == *got,
+                       "look_up gives " + fuzz::show(text) + ", the table " + fuzz::show(*got) + " for " + where);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size) {
@@ -126,15 +190,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
     }
 
     check_records(path, before, missing);
+    check_table(path, before, n, raw[0] >> 3, size);
     if (typed.size() == 1) {
         check_lookup(path, before, letter, typed[0], "look-up");
         if (missing) FUZZ_CHECK(fuzz::read_file(path).empty(), "a look-up created the file");
         return 0;
     }
 
+    // The same answer in a transaction whose table is read first, on a copy of the file.
+    const std::string copy = fuzz::scratch_path("transaction.brf");
+    if (missing) {
+        fuzz::remove_file(copy);
+    } else {
+        fuzz::write_file(copy, before);
+    }
+    answers::TransactionCodes transaction(copy);
+    std::string first(1, typed.empty() ? letter : typed[0]);
+    FUZZ_CHECK(transaction.expand(letter, first).ok(), "the transaction's first look-up failed");
+    std::string in_transaction = typed;
+    const ledger::IoResult transaction_result = transaction.expand(letter, in_transaction);
+
     std::string answer = typed;
     ledger::IoResult result = answers::expand_abbreviation(letter, answer, path);
     const std::string after = fuzz::read_file(path);
+    FUZZ_CHECK(in_transaction == answer && transaction_result.error == result.error && fuzz::read_file(copy) == after,
+               "in a transaction " + fuzz::show(typed) + " gave " + fuzz::show(in_transaction) + " (" +
+                   transaction_result.message() + "), afresh " + fuzz::show(answer) + " (" + result.message() +
+                   ") in " + fuzz::show(before));
+    if (typed.find('/') == 1) {
+        const char code = ledger::file_safe(typed.substr(0, 1))[0];
+        std::string again(1, code), afresh(1, code);
+        FUZZ_CHECK(transaction.expand(letter, again).ok(), "a look-up after the definition failed");
+        answers::expand_abbreviation(letter, afresh, path);
+        FUZZ_CHECK(again == afresh, "after " + fuzz::show(typed) + " the transaction gives " + fuzz::show(again) +
+                                        ", the file read again " + fuzz::show(afresh) + " in " + fuzz::show(before));
+    }
     if (typed.find('/') != 1) {
         FUZZ_CHECK(answer == typed, "an answer that is no code changed to " + fuzz::show(answer));
         FUZZ_CHECK(after == before, "an answer that is no code changed the file");

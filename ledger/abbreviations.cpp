@@ -1,11 +1,13 @@
 #include "ledger/abbreviations.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -174,15 +176,310 @@ IoResult look_up(const std::string& path, char letter, char code, std::string& t
     if (!fd) return {};
     dos::DosInput in(fd.get());
     RecordMatch match(letter, code);
-    for (std::string_view w = in.window(); !w.empty() && !found; w = in.window()) {
+    for (std::string_view w = in.window(); !w.empty(); w = in.window()) {
         in.consume(w.size());
-        found = match.feed(w);
+        if ((found = match.feed(w))) break;  // no block more once the record is complete
     }
     if (found || match.finish()) {
         found = true;
         text = match.text();
     }
     return {};
+}
+
+// ---- the table of codes ----
+
+namespace {
+
+constexpr std::size_t kBlock = 65536;  // the reading block, the size the line reader reads
+constexpr char kMark = dos::kEndOfFile;
+
+constexpr bool ends_or_mark(char c) { return ends_record(c) || c == kMark; }
+// The same as a table, for the skim.
+constexpr auto kEndsOrMark = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = ends_or_mark(static_cast<char>(c)) ? 1 : 0;
+    return table;
+}();
+
+// The first comma, CR, LF or end mark in [p, end), or end.
+const char* record_or_data_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                  mark = _mm_set1_epi8(kMark);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, mark)));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
+    }
+#endif
+    while (p < end && !ends_or_mark(*p)) ++p;
+    return p;
+}
+
+// The first double quote or end mark in [p, end), or end.
+const char* quote_or_data_end(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"'), mark = _mm_set1_epi8(kMark);
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, mark));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit))) return p + std::countr_zero(mask);
+    }
+    while (p < end && *p != '"' && *p != kMark) ++p;
+    return p;
+#else
+    const char* q = closing_quote(p, end);
+    const void* m = std::memchr(p, kMark, static_cast<std::size_t>(q - p));
+    return m ? static_cast<const char*>(m) : q;
+#endif
+}
+
+// The 64 bytes at p, one bit each: which are a comma, CR or LF; and whether any is an end
+// mark.
+struct Chunk {
+    std::uint64_t separators = 0;
+    bool mark = false;
+};
+Chunk chunk_at(const char* p) {
+    Chunk c;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(','), cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'),
+                  mark = _mm_set1_epi8(kMark);
+    __m128i marks = _mm_setzero_si128();
+    for (std::ptrdiff_t i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i s =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, cr)), _mm_cmpeq_epi8(v, lf));
+        c.separators |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(s))) << (16 * i);
+        marks = _mm_or_si128(marks, _mm_cmpeq_epi8(v, mark));
+    }
+    c.mark = _mm_movemask_epi8(marks) != 0;
+#else
+    for (int i = 0; i < 64; ++i) {
+        c.separators |= static_cast<std::uint64_t>(ends_record(p[i])) << i;
+        c.mark = c.mark || p[i] == kMark;
+    }
+#endif
+    return c;
+}
+
+// The file, opened to read every record: no descriptor when it is missing. A directory, a
+// file that cannot be opened and a FIFO, device or socket are errors.
+IoResult open_whole(const std::string& path, Fd& fd) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
+    if (S_ISDIR(st.st_mode)) return {EISDIR};
+    if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
+    if (!fd) return {errno != 0 ? errno : EACCES};
+    return {};
+}
+
+}  // namespace
+
+CodeTable::CodeTable(std::string_view letters) {
+    row_of_.fill(kNone);
+    std::int16_t rows = 0;
+    // A double quote or an end mark is never the first character of a record.
+    for (const char letter : letters)
+        if (letter != '"' && letter != kMark && row_of_[byte(letter)] == kNone) row_of_[byte(letter)] = rows++;
+    skim_row_ = row_of_;
+    skim_row_[' '] = skim_row_['"'] = kLookCloser;
+    found_.resize(static_cast<std::size_t>(rows) * 256);
+    texts_.resize(found_.size());
+}
+
+void CodeTable::clear() {
+    std::fill(found_.begin(), found_.end(), 0);
+    for (std::string& text : texts_) text.clear();
+    state_ = State::start;
+    quoted_ = false;
+    seen_ = 0;
+    row_ = kNone;
+    taking_ = 0;
+    bytes_read_ = 0;
+}
+
+IoResult CodeTable::read(const std::string& path) {
+    clear();
+    Fd fd;
+    if (IoResult r = open_whole(path, fd); !r.ok() || !fd) return r;
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), block.get(), kBlock);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int error = errno;
+            finish();
+            return {error};
+        }
+        if (n == 0) break;
+        bytes_read_ += static_cast<std::uint64_t>(n);
+        if (!feed({block.get(), static_cast<std::size_t>(n)})) break;
+    }
+    finish();
+    return {};
+}
+
+// The same reading rule as RecordMatch's, for every letter kept at once, with the end mark
+// found on the way: a record is looked into only when its letter is kept and its code has
+// no text yet; the rest are skimmed.
+bool CodeTable::feed(std::string_view piece) {
+    const char* p = piece.data();
+    const char* const end = p + piece.size();
+    while (p < end) {
+        switch (state_) {
+            case State::start: p = start(p, end); break;
+            case State::head: p = head(p); break;
+            case State::skip: p = skip(p, end); break;
+            case State::take: p = take(p, end); break;
+            case State::ended: return false;
+        }
+    }
+    return state_ != State::ended;
+}
+
+// A record being taken that runs to the end of the data is complete there.
+void CodeTable::finish() { state_ = State::ended; }
+
+const char* CodeTable::start(const char* p, const char* end) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) return p;
+    if (*p == kMark) {
+        state_ = State::ended;
+        return end;
+    }
+    if (ends_record(*p)) return p + 1;  // an empty record
+    quoted_ = *p == '"';
+    seen_ = 0;
+    state_ = State::head;
+    return quoted_ ? p + 1 : p;
+}
+
+const char* CodeTable::head(const char* p) {
+    const char c = *p;
+    if (c == kMark) {
+        state_ = State::ended;
+        return p + 1;
+    }
+    if (quoted_ ? c == '"' : ends_record(c)) {  // fewer than three characters
+        state_ = State::start;
+        return p + 1;
+    }
+    if (seen_ == 0) {
+        row_ = row_of_[byte(c)];
+        if (row_ == kNone) {
+            state_ = State::skip;
+            return p;
+        }
+    } else if (seen_ == 2) {
+        if (found_[at(row_, c)] != 0) {
+            state_ = State::skip;
+            return p;
+        }
+        found_[at(row_, c)] = 1;  // the first record of the letter and code: its text follows
+        taking_ = at(row_, c);
+        state_ = State::take;
+    }
+    ++seen_;
+    return p + 1;
+}
+
+const char* CodeTable::skip(const char* p, const char* end) {
+    if (!quoted_) return skim(p, end);
+    p = quote_or_data_end(p, end);
+    if (p == end) return p;
+    state_ = *p == kMark ? State::ended : State::start;
+    return p + 1;
+}
+
+const char* CodeTable::take(const char* p, const char* end) {
+    const char* e = quoted_ ? quote_or_data_end(p, end) : record_or_data_end(p, end);
+    if (seen_ == 3 && p < e) {  // the fourth character, a separator, is no text
+        ++p;
+        seen_ = 4;
+    }
+    std::string& text = texts_[taking_];
+    text.append(p, std::min(static_cast<std::size_t>(e - p), kKeptText - text.size()));
+    if (e == end) return e;
+    if (*e == kMark) {
+        state_ = State::ended;
+        return e + 1;
+    }
+    state_ = State::start;
+    return quoted_ ? e + 1 : e;
+}
+
+// p is inside an unquoted record that is not taken (never at its start). A record starts
+// after a comma, CR or LF that no other follows; one that starts with a letter not kept,
+// or with a kept letter and a code that has its text, or that has fewer than three
+// characters, ends at the next separator like the one skipped. Any other (blanks or a
+// quote first, a code still to be found, a record the piece cuts) is left to the steps
+// above, as is the chunk with an end mark.
+const char* CodeTable::skim(const char* p, const char* end) {
+    bool after_separator = false;  // the last byte of the chunk before
+    for (; end - p >= 64; p += 64) {
+        const Chunk chunk = chunk_at(p);
+        if (chunk.mark) break;
+        std::uint64_t starts =
+            ((chunk.separators << 1) | static_cast<std::uint64_t>(after_separator)) & ~chunk.separators;
+        after_separator = (chunk.separators >> 63) != 0;
+        for (; starts != 0; starts &= starts - 1) {
+            const char* r = p + std::countr_zero(starts);
+            if (needs_steps(r, end)) {
+                state_ = State::start;
+                return r;
+            }
+        }
+    }
+    if (after_separator) {
+        state_ = State::start;
+        return p;
+    }
+    return skim_rest(p, end);
+}
+
+// What is left of the piece, record by record.
+const char* CodeTable::skim_rest(const char* p, const char* end) {
+    for (;;) {
+        p = record_or_data_end(p, end);
+        if (p == end) return p;
+        if (*p == kMark) {
+            state_ = State::ended;
+            return p + 1;
+        }
+        do ++p;
+        while (p < end && ends_record(*p));
+        if (p == end || *p == kMark || needs_steps(p, end)) break;
+    }
+    state_ = State::start;
+    return p;
+}
+
+// Whether the unquoted record at r (no end mark) is one that the steps must read.
+bool CodeTable::needs_steps(const char* r, const char* end) const {
+    const int row = skim_row_[byte(*r)];
+    if (row == kNone) return false;
+    if (row == kLookCloser || end - r < 3) return true;
+    return (kEndsOrMark[byte(r[1])] | kEndsOrMark[byte(r[2])] | found_[at(row, r[2])]) == 0;
+}
+
+const std::string* CodeTable::find(char letter, char code) const {
+    const int row = row_of_[byte(letter)];
+    if (row == kNone || found_[at(row, code)] == 0) return nullptr;
+    return &texts_[at(row, code)];
+}
+
+void CodeTable::add(char letter, char code, std::string_view text) {
+    // A blank first is read past, a line end or an end mark cuts the record, and a comma
+    // with a double quote cannot be stored: such a definition does not read back as one.
+    auto cuts = [](char c) { return c == '\r' || c == '\n' || c == kMark; };
+    if (letter == ' ' || cuts(letter) || cuts(code) || !definition_line(letter, code, text)) return;
+    const int row = row_of_[byte(letter)];
+    if (row == kNone || found_[at(row, code)] != 0) return;
+    found_[at(row, code)] = 1;
+    texts_[at(row, code)].assign(text.substr(0, kKeptText));
 }
 
 namespace {
@@ -256,12 +553,8 @@ IoResult read_code_records(const std::string& path, std::vector<CodeRecord>& rec
     records.clear();
     present = false;
     // Missing, it has no records; unreadable, it is not read as empty, as a look-up reads it.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) return {};
-    if (S_ISDIR(st.st_mode)) return {EISDIR};
     Fd fd;
-    if (IoResult r = open_for_reading(path, fd); !r.ok()) return r;
-    if (!fd) return {errno != 0 ? errno : EACCES};
+    if (IoResult r = open_whole(path, fd); !r.ok() || !fd) return r;
     present = true;
     dos::DosInput in(fd.get());
     std::string data;

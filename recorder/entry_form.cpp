@@ -103,7 +103,8 @@ constexpr sk::key::Choice<Next> kRedoKeys[] = {{' ', Next::again}, {'R', Next::a
 
 class Form {
 public:
-    Form(sk::Console& console, const StartUp& settings) : console_(console), settings_(settings) {}
+    Form(sk::Console& console, const StartUp& settings)
+        : console_(console), settings_(settings), codes_(settings.abbreviations_file) {}
 
     void run(const std::function<std::string()>& notice);
 
@@ -127,6 +128,7 @@ private:
     sk::Console& console_;
     const StartUp& settings_;
     std::array<std::string, answers::kQuestionCount> answers_;
+    answers::TransactionCodes codes_;  // the abbreviations file, read once for each round of answers
     bool failure_shown_ = false;
 };
 
@@ -139,8 +141,7 @@ void Form::expand(char letter, std::string& answer) {
     const std::string code = answer;
     LockWait wait(console_, settings_.abbreviations_file,
                   "Code " + dos::left(code, 1) + " NOT SAVED in " + settings_.abbreviations_file);
-    ledger::IoResult r =
-        answers::expand_abbreviation(letter, answer, settings_.abbreviations_file, wait.keep_waiting());
+    ledger::IoResult r = codes_.expand(letter, answer, wait.keep_waiting());
     wait.done();
     if (!r.ok()) {
         const bool look_up = code.size() == 1;
@@ -151,6 +152,7 @@ void Form::expand(char letter, std::string& answer) {
 }
 
 Form::Answers Form::ask() {
+    codes_.start_over();  // what another program defined since the last transaction is seen
     for (int q = 0; q < answers::kQuestionCount; ++q) {
         const sk::Text& line = kQuestions[q];
         const auto question = static_cast<Question>(q);

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -281,6 +284,96 @@ TEST_F(Abbreviations, ClosedQuotesGetNothingMore) {
     EXPECT_EQ(purs_test::bytes(abbreviations_file_), "\"p a 1, 2\"\r\n\"p b 3\"\r\np c 4\r\n");
     EXPECT_EQ(expand('p', "b"), "3");
     EXPECT_EQ(expand('p', "c"), "4");
+}
+
+// ---- the look-ups of one transaction ----
+
+TEST_F(Abbreviations, OneTransactionReadsTheFileOnceAndTheNextReadsItAgain) {
+    purs_test::put(abbreviations_file_, kExample);
+    answers::TransactionCodes codes(abbreviations_file_);
+    std::string person = "p", item = "z", category = "o";
+    ASSERT_TRUE(codes.expand('p', person).ok());
+    // Another program adds a code while the transaction is answered.
+    const std::string changed = kExample + "i z zebra\r\n";
+    purs_test::put(abbreviations_file_, changed);
+    ASSERT_TRUE(codes.expand('i', item).ok());
+    ASSERT_TRUE(codes.expand('c', category).ok());
+    EXPECT_EQ(person + "|" + item + "|" + category, "Postmaster|z|office");
+    EXPECT_EQ(codes.bytes_read(), kExample.size());
+
+    codes.start_over();
+    item = "z";
+    ASSERT_TRUE(codes.expand('i', item).ok());
+    EXPECT_EQ(item, "zebra");
+    EXPECT_EQ(codes.bytes_read(), kExample.size() + changed.size());
+}
+
+// The answers of a transaction through TransactionCodes, and through expand_abbreviation on
+// a copy of the file, which reads it afresh for each answer: the same answer, result and
+// file at every step.
+struct TransactionCase {
+    const char* name;
+    std::optional<std::string> file;  // none: missing
+    std::vector<std::pair<char, std::string>> answers;
+};
+
+class OneTransaction : public Abbreviations, public ::testing::WithParamInterface<TransactionCase> {};
+
+TEST_P(OneTransaction, GivesWhatReadingAfreshGives) {
+    const TransactionCase& c = GetParam();
+    const std::string afresh = (dir_ / "afresh.brf").string();
+    if (c.file) {
+        purs_test::put(abbreviations_file_, *c.file);
+        purs_test::put(afresh, *c.file);
+    }
+    answers::TransactionCodes codes(abbreviations_file_);
+    for (const auto& [letter, typed] : c.answers) {
+        std::string ours = typed, theirs = typed;
+        const ledger::IoResult r = codes.expand(letter, ours);
+        EXPECT_EQ(r.error, answers::expand_abbreviation(letter, theirs, afresh).error) << letter << " " << typed;
+        EXPECT_EQ(ours, theirs) << letter << " " << typed;
+        EXPECT_EQ(purs_test::bytes(abbreviations_file_), purs_test::bytes(afresh)) << letter << " " << typed;
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OneTransaction,
+    ::testing::Values(
+        TransactionCase{"NewCodeFoundLater", kExample,
+                        {{'p', "p"}, {'p', "z/Zoo"}, {'p', "z"}, {'c', "k/kitchen, bath"}, {'c', "k"}, {'c', "o"}}},
+        TransactionCase{"EarlierRecordWins", kExample, {{'i', "s"}, {'i', "s/second"}, {'i', "s"}, {'p', "p/Other"}, {'p', "p"}}},
+        TransactionCase{"DefinedBeforeTheFirstLookUp", kExample, {{'i', "z/zebra"}, {'i', "z"}, {'i', "z/again"}, {'i', "z"}}},
+        TransactionCase{"MissingFile", std::nullopt, {{'p', "p"}, {'p', "p/Post"}, {'p', "p"}, {'i', "p"}}},
+        TransactionCase{"OpenQuoteClosedFirst", std::string("c c computer\r\n\"p y open"),
+                        {{'p', "y"}, {'i', "z/later"}, {'i', "z"}, {'p', "y"}, {'c', "c"}}},
+        TransactionCase{"EndMarkWithTextAfter", std::string("p q x\r\n\x1Ap z hidden\r\n"),
+                        {{'p', "z"}, {'p', "z/shown"}, {'p', "z"}, {'p', "q"}}},
+        TransactionCase{"ShortRecordsAtTheEnd", std::string("p q\r\np"), {{'p', "q"}, {'p', "r/R"}, {'p', "r"}, {'p', "q"}}},
+        TransactionCase{"RefusedDefinition", kExample, {{'p', "p"}, {'p', "q/x,\"y"}, {'p', "q"}}},
+        TransactionCase{"CodesThatAreSeparators", kExample,
+                        {{'p', ","}, {'p', ",/comma"}, {'p', ","}, {'p', "\"/quote"}, {'p', "\""}, {'p', " / blank"}, {'p', " "}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+// What is no regular file refuses every look-up of the transaction, at once; a directory
+// reads as empty, silently, as for a single look-up.
+TEST_F(Abbreviations, OneTransactionInWhatIsNoRegularFile) {
+    ASSERT_EQ(::mkfifo(abbreviations_file_.c_str(), 0600), 0);
+    answers::TransactionCodes fifo(abbreviations_file_);
+    for (char letter : {'p', 'i'}) {
+        std::string answer = "p";
+        EXPECT_EQ(fifo.expand(letter, answer).error, ledger::kNotRegularFile);
+        EXPECT_EQ(answer, "p");
+    }
+    EXPECT_EQ(fifo.bytes_read(), 0u);
+    fs::remove(abbreviations_file_);
+
+    fs::create_directory(abbreviations_file_);
+    answers::TransactionCodes directory(abbreviations_file_);
+    std::string answer = "p";
+    EXPECT_TRUE(directory.expand('p', answer).ok());
+    EXPECT_EQ(answer, "p");
 }
 
 }  // namespace

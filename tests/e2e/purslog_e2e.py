@@ -138,6 +138,36 @@ class Purslog(unittest.TestCase):
                 self.assertEqual(self.read("purslog.dat"), HEADER)
                 self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
 
+    def test_a_code_added_meanwhile_is_found_when_the_answers_are_redone(self):
+        """purslog.brf is read once for a round of answers: a code that another program adds
+        while they are typed is found in the next round."""
+        self.write("purslog.dat", HEADER)
+        t = self.start(at=DAY)
+        for round, item in ((1, "z"), (2, "zebra")):
+            t.wait_for("1.  Date was?", row=6)
+            t.send("Enter")
+            t.wait_for("2.  Amount was?", row=8)
+            t.type("5")
+            t.send("Enter")
+            t.wait_for("3.  Person paid was?", row=10)
+            t.type("p")
+            t.send("Enter")
+            t.wait_for("4.  Item was?", row=12)
+            if round == 1:
+                self.write("purslog.brf", ABBREVIATIONS + b"i z zebra\r\n")
+            t.type("z")
+            t.send("Enter")
+            t.wait_for("5.  Category was?", row=14)
+            t.type("o")
+            t.send("Enter")
+            rows = t.wait_for("or press <Enter> key", row=23)
+            self.assertEqual(rows[19][:65].split(), ["Mar", "14", "$5.00", "Postmaster", item])
+            t.send("n")
+            t.wait_for("Press <r> key to redo answers", row=22)
+            t.send("r" if round == 1 else "q")
+        self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(self.read("purslog.dat"), HEADER)
+
     def test_refuses_to_run_off_a_terminal(self):
         result = subprocess.run([PURSLOG], stdin=subprocess.DEVNULL, capture_output=True,
                                 cwd=self.dir.name, timeout=30)

@@ -167,6 +167,154 @@ TEST(RecordMatch, KeepsTheFirstCharactersOfALongText) {
     }
 }
 
+// ---- the table of codes ----
+
+std::optional<std::string> found_in(const ledger::CodeTable& table, char letter, char code) {
+    const std::string* text = table.find(letter, code);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// The table of the letters p and i fed the data (the file's bytes, end mark and all) in
+// pieces cut at the given offsets.
+ledger::CodeTable table_in_pieces(const std::string& data, const std::vector<std::size_t>& cuts) {
+    ledger::CodeTable table("pi");
+    std::size_t from = 0;
+    bool more = true;
+    for (std::size_t cut : cuts) {
+        if (cut <= from || cut >= data.size()) continue;
+        if (!(more = table.feed(std::string_view(data).substr(from, cut - from)))) break;
+        from = cut;
+    }
+    if (more) table.feed(std::string_view(data).substr(from));
+    table.finish();
+    return table;
+}
+
+// Every code of p and i that the data could hold is what the rule finds for it.
+void expect_table_as_the_rule(const std::string& data, const ledger::CodeTable& table, const std::string& how) {
+    std::string codes = " ";
+    for (char c : data)
+        if (codes.find(c) == std::string::npos) codes += c;
+    for (char letter : {'p', 'i'}) {
+        for (char code : codes) {
+            ASSERT_EQ(found_in(table, letter, code), by_the_rule(data, letter, code))
+                << how << ": " << letter << " " << ::testing::PrintToString(std::string(1, code)) << " in "
+                << ::testing::PrintToString(data);
+        }
+    }
+}
+
+// The data whole, cut once at each place, and in single bytes.
+void expect_table_wherever_cut(const std::string& data) {
+    expect_table_as_the_rule(data, table_in_pieces(data, {}), "whole");
+    for (std::size_t cut = 1; cut < data.size(); ++cut)
+        expect_table_as_the_rule(data, table_in_pieces(data, {cut}), "cut at " + std::to_string(cut));
+    std::vector<std::size_t> bytes;
+    for (std::size_t cut = 1; cut < data.size(); ++cut) bytes.push_back(cut);
+    expect_table_as_the_rule(data, table_in_pieces(data, bytes), "in bytes");
+}
+
+// Filler records of the item letter with codes other than those the cases look for: the
+// table skims them sixty-four bytes at a time.
+std::string filler(int lines) {
+    std::string f;
+    for (int i = 0; i < lines; ++i) f += std::string("i ") + "abc"[i % 3] + " filler\r\n";
+    return f;
+}
+
+TEST(CodeTable, ReadsAsTheRuleWhereverTheDataIsCut) {
+    // clang-format off
+    const std::string cases[] = {
+        "p p Postmaster\r\ni s stamps\r\n",
+        "i s stamps, p p John\r\np p Postmaster\r\ni s second",
+        "\r\n\r\n\n\r ,, p p Postmaster",
+        "p\r\npp\r\np,p\r\np p\r\np p Post\r\n",
+        "\"i s a\"  ,p p Post\r\n\"p q x, y\"p r z",
+        "\"i s \r\np p hidden\r\n\"\r\np p Post\r\n",
+        "\"p p open\r\np q Post\r\n",
+        "p \"p Quote\r\n\"\"p p Post\r\n\" p q blank\"",
+        "p p Post\x1A" "office\r\np q hidden\r\n",
+        "\"p p a\x1A\"p q b",
+        "pp p Post\r\np pp Other\r\n",
+        "",
+        // Long runs of records that need no closer look, with what does between them.
+        filler(20) + "p p Post\r\n" + filler(20) + "p p Second\r\ni a taken late\r\n",
+        filler(9) + "  p b blanks first\r\n" + filler(9) + "\"p q a\r\ni z inside\r\n\"" + filler(9) + "i z out\r\n",
+        filler(13) + "p\r\ni\r\np p\r\ni x," + filler(13) + "p,\r\np q\x1A" + filler(3) + "p z hidden\r\n",
+        filler(7) + "i s last, p p no line end",
+        filler(13) + "i a \x1A" + filler(13) + "p z hidden\r\n",
+        filler(30) + "\"i q open to the end\r\n" + filler(3),
+    };
+    // clang-format on
+    for (const std::string& data : cases) {
+        expect_table_wherever_cut(data);
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(CodeTable, ReadsAsTheRuleOnGeneratedData) {
+    // Records of p and i among the bytes that matter to the rule, long enough for the skim:
+    // now and then an end mark.
+    const std::string alphabet = "pipip  ,\"\r\n\r\n\nxzzab";
+    std::mt19937 random(29);
+    for (int round = 0; round < 2000; ++round) {
+        std::string data(random() % 300, ' ');
+        for (char& c : data) c = random() % 400 == 0 ? dos::kEndOfFile : alphabet[random() % alphabet.size()];
+        expect_table_as_the_rule(data, table_in_pieces(data, {}), "whole");
+        const std::size_t cut = data.empty() ? 0 : random() % data.size();
+        expect_table_as_the_rule(data, table_in_pieces(data, {cut, cut + 1 + random() % 70}), "cut");
+        if (HasFatalFailure()) return;
+    }
+}
+
+// What the form defines during a transaction: found unless an earlier record has the code,
+// kept to kKeptText characters; never for a letter the table does not keep, nor for a
+// definition that could not be read back.
+TEST(CodeTable, DefinitionsAddedAreFoundAsTheFileWouldGiveThem) {
+    ledger::CodeTable table("pi");
+    table.feed("p p Post\r\n\"i s open");
+    table.finish();
+    const std::string lengthy(2 * ledger::kKeptText, 'x');
+    table.add('p', 'p', "Other");
+    table.add('p', 'q', "Queen");
+    table.add('i', 's', "stamps");
+    table.add('i', 'l', lengthy);
+    table.add('c', 'c', "computer");
+    table.add('p', '\r', "line end");
+    table.add('p', ',', "comma");
+    table.add('p', 'b', "both, \"quoted\"");
+    EXPECT_EQ(found_in(table, 'p', 'p'), "Post");
+    EXPECT_EQ(found_in(table, 'p', 'q'), "Queen");
+    EXPECT_EQ(found_in(table, 'i', 's'), "open");
+    EXPECT_EQ(found_in(table, 'i', 'l'), lengthy.substr(0, ledger::kKeptText));
+    EXPECT_EQ(found_in(table, 'c', 'c'), std::nullopt);
+    EXPECT_EQ(found_in(table, 'p', '\r'), std::nullopt);
+    EXPECT_EQ(found_in(table, 'p', ','), "comma");
+    EXPECT_EQ(found_in(table, 'p', 'b'), std::nullopt);
+}
+
+// The file is read up to its end mark and no further; reading again forgets the last file.
+TEST(CodeTable, ReadsUpToTheEndMarkOnly) {
+    const std::string path = (fs::path(::testing::TempDir()) / "marked.brf").string();
+    const std::string data = filler(15000);  // several blocks of the reader
+    ASSERT_GT(data.size(), 2u * 65536);
+    ledger::CodeTable table("pi");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << data << "p p after\r\n";
+    ASSERT_TRUE(table.read(path).ok());
+    EXPECT_EQ(table.bytes_read(), data.size() + 11);
+    EXPECT_EQ(found_in(table, 'p', 'p'), "after");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << "p q first\x1A" << data;
+    ASSERT_TRUE(table.read(path).ok());
+    EXPECT_EQ(table.bytes_read(), 65536u);
+    EXPECT_EQ(found_in(table, 'p', 'q'), "first");
+    EXPECT_EQ(found_in(table, 'p', 'p'), std::nullopt);
+    EXPECT_EQ(found_in(table, 'i', 'a'), std::nullopt);
+    fs::remove(path);
+    ASSERT_TRUE(table.read(path).ok());  // missing: no records
+    EXPECT_EQ(found_in(table, 'p', 'q'), std::nullopt);
+    EXPECT_EQ(table.bytes_read(), 0u);
+}
+
 // Through the file: the first block of the reader ends inside what follows.
 TEST(LookUp, FindsRecordsThatTheFileBlocksCut) {
     const std::string dir = ::testing::TempDir();
@@ -202,6 +350,10 @@ TEST(LookUp, FindsRecordsThatTheFileBlocksCut) {
             ASSERT_TRUE(ledger::look_up(path, 'p', t.code, text, found).ok());
             EXPECT_EQ(found ? std::optional<std::string>(text) : std::nullopt, t.found)
                 << ::testing::PrintToString(t.bytes) << " from " << before << " bytes before the block's end";
+            ledger::CodeTable table("ip");
+            ASSERT_TRUE(table.read(path).ok());
+            EXPECT_EQ(found_in(table, 'p', t.code), t.found)
+                << "the table, " << ::testing::PrintToString(t.bytes) << " from " << before << " bytes before";
             EXPECT_EQ(by_the_rule(data, 'p', t.code), t.found);
         }
     }

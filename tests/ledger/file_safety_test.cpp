@@ -118,6 +118,9 @@ TEST_P(NotARegularFile, IsRefusedAtOnceAndLeftAlone) {
     bool found = true;
     EXPECT_EQ(ledger::look_up(brf_, 'p', 'x', text, found).error, ledger::kNotRegularFile);
     EXPECT_FALSE(found);
+    ledger::CodeTable table("pic");
+    EXPECT_EQ(table.read(brf_).error, ledger::kNotRegularFile);
+    EXPECT_EQ(table.find('p', 'x'), nullptr);
 
     EXPECT_EQ(fs::status(dat_).type(), dat_kind);
     EXPECT_EQ(fs::status(brf_).type(), brf_kind);
@@ -293,13 +296,17 @@ TEST_F(FileSafety, HugeLinesAreNeverHeldWhole) {
     const std::string first = "Cash expenses of 1991 " + std::string(kHuge, 'x');
     const std::string ledger = first + "\r\n2\r\n3\r\n4\r\n5\r\n" + std::string(kHuge, 'y') + "\r\n" + kLine;
     put(dat_, ledger);
-    put(brf_, std::string(kHuge, 'p') + "\r\np x Xavier\r\n");
+    // A record of many megabytes, taken (the code p p) and quoted, which the table of codes
+    // keeps the first characters of.
+    put(brf_, std::string(kHuge, 'p') + "\r\n\"i s " + std::string(kHuge, 's') + "\"\r\np x Xavier\r\n");
 
     g_largest_allocation = 0;
     g_tracking = true;
     std::string text;
     bool found = false;
     ASSERT_TRUE(ledger::look_up(brf_, 'p', 'x', text, found).ok());
+    ledger::CodeTable table("pic");
+    ASSERT_TRUE(table.read(brf_).ok());
     ledger::LedgerReader reader(dat_);
     std::string_view line;
     ASSERT_TRUE(reader.next(line));
@@ -310,6 +317,10 @@ TEST_F(FileSafety, HugeLinesAreNeverHeldWhole) {
 
     EXPECT_TRUE(found);
     EXPECT_EQ(text, "Xavier");
+    ASSERT_TRUE(table.find('p', 'x') && table.find('p', 'p') && table.find('i', 's'));
+    EXPECT_EQ(*table.find('p', 'x'), "Xavier");
+    EXPECT_EQ(*table.find('p', 'p'), std::string(ledger::kKeptText, 'p'));
+    EXPECT_EQ(*table.find('i', 's'), std::string(ledger::kKeptText, 's'));
     EXPECT_EQ(read_back + "\r\n", kLine);
     EXPECT_EQ(fs::file_size(dat_), ledger.size() - kLine.size());
     EXPECT_LT(g_largest_allocation, kBounded);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
@@ -262,6 +263,43 @@ TEST_F(EntryForm, FailedSaveIsShownBeforeTheNextDialog) {
     EXPECT_EQ(another.row_text(22).substr(0, 24), "  Another transaction?  ");
     EXPECT_NE(another.row_text(21).find("Transaction NOT SAVED in ..."), std::string::npos);
     EXPECT_NE(another.row_text(21).find("No such file or directory"), std::string::npos) << another.row_text(21);
+}
+
+// Keys from a script, and at one of them (counted from 1) a change to the files, as another
+// program could make it while the form waits.
+class ChangingBackend : public sk::MemoryBackend {
+public:
+    ChangingBackend(int at_key, std::function<void()> change) : at_key_(at_key), change_(std::move(change)) {}
+    int read_key(const sk::Screen& screen, int timeout_ms) override {
+        if (++keys_ == at_key_) change_();
+        return MemoryBackend::read_key(screen, timeout_ms);
+    }
+
+private:
+    int keys_ = 0, at_key_;
+    std::function<void()> change_;
+};
+
+// The abbreviations file is read once for the answers of a transaction: a code that another
+// program adds while they are typed is found from the next transaction on.
+TEST_F(EntryForm, CodesAddedMeanwhileAreFoundFromTheNextTransaction) {
+    const std::string brf = purs_test::bytes(settings_.abbreviations_file);
+    // The sixth key is the first of the item: the person's "p" has been looked up.
+    ChangingBackend backend(6, [&] { purs_test::put(settings_.abbreviations_file, brf + "i z zebra\r\n"); });
+    for (const char* amount : {"5", "6"}) {
+        for (const std::string& t : {std::string(), std::string(amount), std::string("p"), std::string("z")}) {
+            backend.add_text(t);
+            backend.add_keys({kEnter});
+        }
+        backend.add_text("o");
+        backend.add_keys({kEnter, 'y', ' '});
+    }
+    sk::Console console(backend);
+    EXPECT_THROW(recorder::entry_mode(console, settings_), sk::ScriptEnd);
+    const std::string records = expenses();
+    ASSERT_EQ(records.size(), 2 * 82u) << records;
+    EXPECT_EQ(records.substr(50, 15), "   z           ");
+    EXPECT_EQ(records.substr(82 + 50, 15), "   zebra       ");
 }
 
 TEST_F(EntryForm, FailedDefinitionIsShownAndTheFormGoesOn) {
