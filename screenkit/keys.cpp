@@ -14,6 +14,8 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr std::size_t kMaxHeld = 32;
 // What decode_csi gives for ESC [ 200 ~, the start of a bracketed paste.
 constexpr int kPasteStart = 0x40000;
+// What parameters_and_final gives for an answer to the device attributes question.
+constexpr int kAnswer = 0x40001;
 constexpr std::string_view kPasteTerminator = "\x1b[201~";
 
 // A character as the keyboard gives it: the CP437 code, or key::kNoGlyph when it has none.
@@ -225,11 +227,16 @@ void KeyDecoder::add(unsigned char byte) {
     if (discarding_) {
         if (byte >= 0x20 && byte <= 0x3F) return;
         discarding_ = false;
-        if (byte >= 0x40 && byte <= 0x7E) return;  // the final byte ends the dropped run
+        if (byte >= 0x40 && byte <= 0x7E) {                     // the final byte ends the dropped run
+            if (discarding_answer_ && byte == 'c') ++answers_;  // a long answer
+            return;
+        }
     }
     held_.push_back(static_cast<char>(byte));
     run(false);
     if (!held_.empty() && held_.size() >= kMaxHeld) {
+        const std::string_view h = held_;
+        discarding_answer_ = h.starts_with("\x1b[?") || h.starts_with("\x1b\x1b[?");
         held_.clear();
         discarding_ = true;
     }
@@ -280,6 +287,8 @@ void KeyDecoder::run(bool flush) {
             if (s.keys[i] == kPasteStart) {
                 pasting_ = true;
                 pasted_ = 0;
+            } else if (s.keys[i] == kAnswer) {
+                ++answers_;
             } else {
                 push(s.keys[i]);
             }
@@ -406,6 +415,9 @@ KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush
         if (csi && c >= 0x20 && c <= 0x2F && c != '$') continue;
         if (c >= 0x40 && c <= 0x7E) {
             std::string_view params = b.substr(2, i - 2);
+            if (csi && c == 'c' && params.starts_with('?')) {  // the terminal's answer, no key
+                return alt ? Step::give(i + 1, key::kEscape, kAnswer) : Step::give(i + 1, kAnswer);
+            }
             return Step::give(i + 1, csi ? decode_csi(params, c, alt) : decode_ss3(params, c, alt));
         }
         if (csi && c == '$') {  // rxvt's Shift form, ESC [ 2 $
