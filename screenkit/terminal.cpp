@@ -70,15 +70,8 @@ constexpr int kAlsoTerminating[] = {
 // Faults (and SIGSYS, SIGTRAP, which may be faults too) cannot wait for the next key.
 constexpr int kCrashes[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSYS, SIGTRAP};
 
-// Leaving: the bytes that put the terminal back must be read by it before its own modes
-// return, where a Ctrl-C, Ctrl-\ or Ctrl-Z would make the terminal driver throw away what
-// it has not read yet. A terminal that answers the device attributes question (sent with
-// the first frame) is asked again after those bytes: its answer comes once it has read
-// them. It is given kAnswerPatienceMs for that answer. A terminal that has not answered
-// the first question within kAnswerWindowMs of it is taken for one that never answers;
-// it gets kLeavingGraceUs, with NOFLSH, to read the bytes (see leave).
-constexpr int kAnswerPatienceMs = 1000;
-constexpr int kAnswerWindowMs = 1000;
+// How long a terminal that does not answer the device attributes question is given to
+// read the bytes that put it back, with NOFLSH, before its own modes return (see leave).
 constexpr useconds_t kLeavingGraceUs = 20000;
 
 void wake() {
@@ -617,24 +610,23 @@ TerminalBackend::Impl::~Impl() {
 // Puts the terminal back: the main screen, the cursor shown on the bottom row (where a
 // terminal without an alternate screen goes on), bracketed paste off, then its own modes.
 // Those modes make Ctrl-C, Ctrl-\ and Ctrl-Z signals again, which throw away what the
-// terminal has not read yet unless NOFLSH is set; so they come back only once the
-// terminal has read those bytes: when it answers the question sent after them, or, from a
-// terminal that does not answer, after kLeavingGraceUs with NOFLSH.
+// terminal has not read yet unless NOFLSH is set; so they come back once the terminal has
+// read those bytes: when it answers the question asked after them. A terminal that has
+// answered the first question is asked, and one that may still answer it (within
+// kFirstAnswerMs) too, for its answer would otherwise reach the shell; one that does not
+// answer gets kLeavingGraceUs with NOFLSH instead.
 void TerminalBackend::Impl::leave() {
     std::string out = caps_.sgr0 + caps_.cnorm + paste_off_ + terminfo::format(caps_.cup, lines_ - 1, 0) + caps_.rmcup;
-    // A terminal that answered the first question, or may still answer it, is asked again.
-    std::int64_t now = now_ms();
-    if (modes_set_ && decoder_.answers() < questions_) await_answers(questions_, now);  // what has come
-    now = now_ms();
+    if (modes_set_ && decoder_.answers() < questions_) await_answers(questions_, now_ms());  // one already come
+    const std::int64_t now = now_ms();
     const bool answered = decoder_.answers() > 0;
-    const bool may_answer = questions_ > 0 && (answered || now < asked_at_ + kAnswerWindowMs);
-    if (may_answer) {
+    const bool asks = modes_set_ && questions_ > 0 && (answered || now < asked_at_ + kFirstAnswerMs);
+    if (asks) {
         out += caps_.question;
         ++questions_;
     }
     write_terminal(out);
-    if (modes_set_ && may_answer &&
-        await_answers(questions_, answered ? now + kAnswerPatienceMs : asked_at_ + kAnswerWindowMs)) {
+    if (asks && await_answers(questions_, answered ? now + kAnswerMs : asked_at_ + kFirstAnswerMs)) {
         set_modes(saved_);
         return;
     }
@@ -649,13 +641,13 @@ void TerminalBackend::Impl::leave() {
 // Reads what the terminal sends, a byte at a time so that what follows the last answer is
 // left for the shell, until it has answered `wanted` questions in all. False when it has
 // not by the deadline, or the terminal is gone; the first answer from a terminal that had
-// given none moves the deadline to kAnswerPatienceMs from then.
+// given none moves the deadline to kAnswerMs from then.
 bool TerminalBackend::Impl::await_answers(int wanted, std::int64_t deadline) {
     bool heard = decoder_.answers() > 0;
     while (decoder_.answers() < wanted) {
         if (!heard && decoder_.answers() > 0) {
             heard = true;
-            deadline = std::max(deadline, now_ms() + kAnswerPatienceMs);
+            deadline = std::max(deadline, now_ms() + kAnswerMs);
         }
         struct pollfd in = {STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&in, 1, static_cast<int>(std::max<std::int64_t>(0, deadline - now_ms())));
