@@ -413,13 +413,7 @@ KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush
         auto c = static_cast<unsigned char>(b[i]);
         if (c >= 0x30 && c <= 0x3F) continue;
         if (csi && c >= 0x20 && c <= 0x2F && c != '$') continue;
-        if (c >= 0x40 && c <= 0x7E) {
-            std::string_view params = b.substr(2, i - 2);
-            if (csi && c == 'c' && params.starts_with('?')) {  // the terminal's answer, no key
-                return alt ? Step::give(i + 1, key::kEscape, kAnswer) : Step::give(i + 1, kAnswer);
-            }
-            return Step::give(i + 1, csi ? decode_csi(params, c, alt) : decode_ss3(params, c, alt));
-        }
+        if (c >= 0x40 && c <= 0x7E) return complete(i + 1, b.substr(2, i - 2), c, csi, alt);
         if (csi && c == '$') {  // rxvt's Shift form, ESC [ 2 $
             return Step::give(i + 1, decode_csi(b.substr(2, i - 2), c, alt));
         }
@@ -430,6 +424,16 @@ KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush
         return Step::drop(i);
     }
     return wait_or_drop(b, flush);
+}
+
+// A sequence up to its final byte, `used` bytes in all: its key, or the terminal's answer
+// to the device attributes question (ESC [ ? ... c), which is none.
+KeyDecoder::Step KeyDecoder::complete(std::size_t used, std::string_view params, unsigned char final, bool csi,
+                                      bool alt) const {
+    if (csi && final == 'c' && params.starts_with('?')) {
+        return alt ? Step::give(used, key::kEscape, kAnswer) : Step::give(used, kAnswer);
+    }
+    return Step::give(used, csi ? decode_csi(params, final, alt) : decode_ss3(params, final, alt));
 }
 
 int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool alt) const {

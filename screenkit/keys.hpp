@@ -97,6 +97,7 @@ private:
     static Step wait_or_drop(std::string_view b, bool flush);
     static Step linux_function_key(std::string_view b, bool flush, bool alt);
     Step parameters_and_final(std::string_view b, bool flush, bool alt) const;
+    Step complete(std::size_t used, std::string_view params, unsigned char final, bool csi, bool alt) const;
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
     int decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;

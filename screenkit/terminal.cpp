@@ -146,6 +146,11 @@ std::int64_t now_ms() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Where a cell of the window's first 25 rows is kept (shown_, wanted_).
+constexpr std::size_t cell_index(int row, int column) {
+    return static_cast<std::size_t>(row) * kCols + static_cast<std::size_t>(column);
+}
+
 bool blank_glyph(std::uint8_t ch) { return ch == ' ' || ch == 0 || ch == 255; }
 
 // Whether row 25 shows anything: a character, or a background other than black.
@@ -196,39 +201,35 @@ char ascii_for_line_drawing(char letter) {
     }
 }
 
+// The length of the SGR sequence (ESC [ digits and semicolons m) at text[i]; 0 for none.
+std::size_t rendition_at(std::string_view text, std::size_t i) {
+    if (text.substr(i, 2) != "\x1b[") return 0;
+    std::size_t j = i + 2;
+    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
+    return j < text.size() && text[j] == 'm' ? j + 1 - i : 0;
+}
+
 // SGR sequences that follow each other made one: ESC [ 1 m ESC [ 3 1 m is ESC [ 1 ; 3 1 m.
 // Every terminal that takes them apart takes them together (ECMA-48).
-std::string joined_renditions(const std::string& text) {
-    std::string out, params;
-    int joined = 0;
-    std::size_t first = 0;  // where the sequences being joined begin in text
-    auto close = [&](std::size_t end) {
-        if (joined == 1) {
-            out.append(text, first, end - first);
-        } else if (joined > 1) {
-            out += "\x1b[" + params + "m";
-        }
-        joined = 0;
-        params.clear();
-    };
+std::string joined_renditions(std::string_view text) {
+    std::string out;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (text[i] == '\x1b' && i + 1 < text.size() && text[i + 1] == '[') {
-            std::size_t j = i + 2;
-            while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ';')) ++j;
-            if (j < text.size() && text[j] == 'm') {
-                if (joined == 0) first = i;
-                params += (joined > 0 ? ";" : "");
-                params += j > i + 2 ? text.substr(i + 2, j - i - 2) : "0";
-                ++joined;
-                i = j + 1;
-                continue;
-            }
+        std::size_t n = rendition_at(text, i);
+        if (n == 0 || rendition_at(text, i + n) == 0) {  // no sequence, or one alone
+            const std::size_t length = std::max<std::size_t>(n, 1);
+            out += text.substr(i, length);
+            i += length;
+            continue;
         }
-        close(i);
-        out += text[i++];
+        std::string params;
+        for (; n != 0; i += n, n = rendition_at(text, i)) {
+            const std::string_view p = text.substr(i + 2, n - 3);
+            if (!params.empty()) params += ';';
+            params += p.empty() ? "0" : p;
+        }
+        out += "\x1b[" + params + "m";
     }
-    close(text.size());
     return out;
 }
 
@@ -532,7 +533,7 @@ void TerminalBackend::Impl::set_up_looks() {
         }
         const cp437::Fallback f = cp437::fallback(byte);
         g.reverse = f.reverse;
-        const char drawn = f.acs ? caps_.line_drawing[static_cast<unsigned char>(f.ch) & 0x7F] : 0;
+        const char drawn = f.acs ? caps_.line_drawing[static_cast<unsigned char>(f.ch) & 0x7F] : '\0';
         g.line_drawing = drawn != 0;
         g.bytes = static_cast<unsigned char>(drawn != 0 ? drawn : f.acs ? ascii_for_line_drawing(f.ch) : f.ch);
     }
@@ -786,7 +787,7 @@ void TerminalBackend::Impl::put_changed_cells(const Screen& screen, int offset, 
     changed_.clear();
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < kCols; ++c) {
-            const auto i = static_cast<std::size_t>(r * kCols + c);
+            const std::size_t i = cell_index(r, c);
             wanted_[i] = look_of(screen.at(r + 1 + offset, c + 1));
             if (wanted_[i] != shown_[i]) changed_.push_back(static_cast<int>(i));
         }
@@ -957,7 +958,7 @@ std::string TerminalBackend::Impl::gap_bytes(int row, int column) const {
     if (row >= kRows || column > kCols || !rendition_known_ || line_drawing_ < 0) return "";
     std::string bytes;
     for (int c = cursor_column_; c < column; ++c) {
-        const Look& look = shown_[static_cast<std::size_t>(row * kCols + c)];
+        const Look& look = shown_[cell_index(row, c)];
         if (look.glyph == 0 || look.rendition != rendition_ || look.line_drawing != (line_drawing_ == 1)) return "";
         append_glyph(bytes, look.glyph);
         if (bytes.size() > 8) return "";  // longer than any move

@@ -163,6 +163,34 @@ class KitDemo(unittest.TestCase):
         t.send("Up")
         t.wait_for("Keys:  -72", row=KEYS_ROW)
 
+    def test_every_terminal_type_shows_the_same_screen(self):
+        # Each entry draws with what it has (8 or 256 colours, erasing or not, an alternate
+        # screen or not): the cells come out the same, drawn whole and after changes (the
+        # footer hidden and shown again, with 24 rows the screen moving a row each time).
+        def session(term):
+            t = self.open(term=term)
+            shots = [t.screen()]
+            self.press(t, [97], literal="a")
+            shots.append(t.screen())
+            for height in (25, 24):
+                if height == 24:
+                    t.resize(80, 24)
+                    shots.append(t.wait_until(lambda rows: len(rows) == 24 and "Press q" in rows[23],
+                                              "the 24-row screen"))
+                shots.append(t.press("f"))
+                shots.append(t.press("f"))
+            self.press(t, [97, -72], "Up", row=KEYS_ROW - 1)
+            shots.append(t.screen())
+            t.send("q")
+            self.assertEqual(t.wait_exit(), 0)
+            t.assert_sane()
+            return shots
+
+        want = session("xterm-256color")
+        for term in ("xterm", "screen", "tmux-256color", "linux"):
+            with self.subTest(term=term):
+                self.assertEqual(session(term), want)
+
     def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
         t = Terminal(80, 25, name="kit")
         self.addCleanup(t.close)
