@@ -51,6 +51,7 @@ namespace {
 // Shared with the signal handlers, which may only touch these.
 volatile std::sig_atomic_t g_signal = 0;   // the last signal that ends the program
 volatile std::sig_atomic_t g_resized = 0;  // SIGWINCH came
+volatile std::sig_atomic_t g_stop = 0;     // SIGTSTP came
 int g_wake_fd = -1;                        // write end of the pipe that wakes poll()
 char g_reset[512];                         // leaves the alternate screen and bracketed paste, shows the cursor
 std::size_t g_reset_length = 0;
@@ -89,6 +90,11 @@ void on_terminate(int sig) {
 
 void on_resize(int) {
     g_resized = 1;
+    wake();
+}
+
+void on_stop(int) {
+    g_stop = 1;
     wake();
 }
 
@@ -331,7 +337,9 @@ private:
     void set_up_paste_and_reset(const char* term);
     void install_handlers();
     void restore_handlers();
+    std::string putting_back() const;
     void leave();
+    void suspend();
     bool await_answers(int wanted, std::int64_t deadline);
     void follow_resize();
 
@@ -465,6 +473,7 @@ bool TerminalBackend::Impl::set_up_signals(std::string& error) {
     g_wake_fd = wake_pipe_[1];
     g_signal = 0;
     g_resized = 0;
+    g_stop = 0;
     install_handlers();
     return true;
 }
@@ -578,6 +587,7 @@ void TerminalBackend::Impl::install_handlers() {
     for (int sig : kAlsoTerminating) install(sig, on_terminate, SA_RESTART, true);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) install(sig, on_terminate, SA_RESTART, true);
     install(SIGWINCH, on_resize, SA_RESTART, false);
+    install(SIGTSTP, on_stop, SA_RESTART, true);
     for (int sig : kCrashes) install(sig, on_crash, SA_ONSTACK | SA_NODEFER | SA_RESETHAND, false);
     // A file size limit or a closed pipe makes a write fail instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -608,16 +618,14 @@ TerminalBackend::Impl::~Impl() {
     if (terminfo_loaded_) terminfo::unload();
 }
 
-// Puts the terminal back: the main screen, the cursor shown on the bottom row (where a
-// terminal without an alternate screen goes on), bracketed paste off, then its own modes.
-// Those modes make Ctrl-C, Ctrl-\ and Ctrl-Z signals again, which throw away what the
+// Puts the terminal back (putting_back), then gives it its own modes. Those modes make Ctrl-C, Ctrl-\ and Ctrl-Z signals again, which throw away what the
 // terminal has not read yet unless NOFLSH is set; so they come back once the terminal has
 // read those bytes: when it answers the question asked after them. A terminal that has
 // answered the first question is asked, and one that may still answer it (within
 // kFirstAnswerMs) too, for its answer would otherwise reach the shell; one that does not
 // answer gets kLeavingGraceUs with NOFLSH instead.
 void TerminalBackend::Impl::leave() {
-    std::string out = caps_.sgr0 + caps_.cnorm + paste_off_ + terminfo::format(caps_.cup, lines_ - 1, 0) + caps_.rmcup;
+    std::string out = putting_back();
     if (modes_set_ && decoder_.answers() < questions_) await_answers(questions_, now_ms());  // one already come
     const std::int64_t now = now_ms();
     const bool answered = decoder_.answers() > 0;
@@ -637,6 +645,40 @@ void TerminalBackend::Impl::leave() {
     set_modes(leaving);
     ::usleep(kLeavingGraceUs);
     set_modes(saved_);
+}
+
+// The bytes that put the terminal back: the main screen, the cursor shown on the bottom row
+// (where a terminal without an alternate screen goes on), bracketed paste off.
+std::string TerminalBackend::Impl::putting_back() const {
+    return caps_.sgr0 + caps_.cnorm + paste_off_ + terminfo::format(caps_.cup, lines_ - 1, 0) + caps_.rmcup;
+}
+
+// SIGTSTP, from a shell's job control (the keyboard's Ctrl-Z is a key here): the terminal
+// put back, the process stopped; once it goes on (at once where no shell could continue
+// it), the terminal is taken over again and the screen drawn whole.
+void TerminalBackend::Impl::suspend() {
+    g_stop = 0;
+    if (output_begun_) write_terminal(putting_back());
+    if (modes_set_) set_modes(saved_);
+    struct sigaction stop {
+    }, mine{};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &mine);
+    sigset_t only, before;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &only, &before);
+    raise(SIGTSTP);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    sigaction(SIGTSTP, &mine, nullptr);
+    enter_modes();
+    output_begun_ = false;
+    rendition_known_ = false;
+    line_drawing_ = -1;
+    cursor_row_ = cursor_column_ = -1;
+    cursor_mode_ = -1;
+    g_resized = 1;  // the window may have changed meanwhile
 }
 
 // Reads what the terminal sends, a byte at a time so that what follows the last answer is
@@ -1093,6 +1135,7 @@ int TerminalBackend::Impl::read_key(const Screen& screen, int timeout_ms) {
             signal = g_signal;
             return key::kSignalled;
         }
+        if (g_stop) suspend();
         if (g_resized) follow_resize();
         if (decoder_.has_key()) {
             const int k = decoder_.take();
