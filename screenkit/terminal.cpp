@@ -352,7 +352,6 @@ private:
     void put(int index);
     bool erase_blanks(int row, int column);
     void remember_shown(const Screen& screen, int offset);
-    void show_cursor(const Screen& screen, int offset, int last_row);
     void park_cursor(int offset, int last_row, const Screen& screen);
     void set_cursor_mode(int visible);
     void flush();
@@ -492,6 +491,9 @@ bool TerminalBackend::Impl::read_terminal(const char* term, std::string& error) 
         return false;
     }
     can_hide_cursor_ = !caps_.civis.empty();
+    // The size until the terminal tells its own (follow_resize).
+    if (int n = terminfo::number("lines"); n > 0) lines_ = n;
+    if (int n = terminfo::number("cols"); n > 0) cols_ = n;
     return true;
 }
 
@@ -713,9 +715,6 @@ void TerminalBackend::Impl::follow_resize() {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
         lines_ = size.ws_row;
         cols_ = size.ws_col;
-    } else if (last_offset_ < 0) {  // not known from the start: as the entry says
-        if (int n = terminfo::number("lines"); n > 0) lines_ = n;
-        if (int n = terminfo::number("cols"); n > 0) cols_ = n;
     }
     must_clear_ = true;
     notice_shown_ = false;
@@ -883,11 +882,16 @@ bool TerminalBackend::Impl::erase_blanks(int row, int column) {
         if (shown_[start + static_cast<std::size_t>(c)] != kCleared || c == column) end = c + 1;
     }
     const auto n = static_cast<std::size_t>(end - column);
+    // The shortest of writing them, el (when the rest of the row is blank) and ech, which
+    // leaves the cursor where it is: about 3 bytes more to move past them.
     std::string erase;
-    if (c == kCols && !caps_.el.empty() && caps_.el.size() < n) erase = caps_.el;  // the rest of the row
-    if (std::string ech = terminfo::format(caps_.ech, static_cast<int>(n));
-        !ech.empty() && ech.size() + 3 < std::min(n, erase.empty() ? n : erase.size() + 3)) {
-        erase = ech;  // 3: about what the move past them costs
+    std::size_t cost = n;
+    if (c == kCols && !caps_.el.empty() && caps_.el.size() < cost) {
+        erase = caps_.el;
+        cost = erase.size();
+    }
+    if (std::string ech = terminfo::format(caps_.ech, static_cast<int>(n)); !ech.empty() && ech.size() + 3 < cost) {
+        erase = ech;
     }
     if (erase.empty()) return false;
     move_to(row, column);
