@@ -25,6 +25,8 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dostext/utf8.hpp"
