@@ -26,8 +26,8 @@ struct ColourPair {
     bool operator==(const ColourPair&) const = default;
 };
 
-// The pairs a mode needs. Pair 0 is the terminal's own colours, taken for white on black,
-// and is not in the list; it serves light grey on black in the 8 and 16 colour modes.
+// The pairs a mode needs. Pair 0 is white on black, as curses has it, and is not in the
+// list; it serves light grey on black in the 8 and 16 colour modes.
 std::vector<ColourPair> colour_pairs(ColourMode mode);
 
 struct CellStyle {

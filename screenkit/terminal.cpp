@@ -521,9 +521,11 @@ void TerminalBackend::Impl::set_up_colours() {
 
 // How each attribute and each character is shown in the colour mode and the locale.
 void TerminalBackend::Impl::set_up_looks() {
-    // The colours of each pair; pair 0 is the terminal's own colours.
+    // The colours of each pair. Pair 0, light grey on black in the 8 and 16 colour modes,
+    // is white on black as curses has it: a terminal's own colours may be black on white.
     std::array<std::pair<std::int16_t, std::int16_t>, 129> pairs;
     pairs.fill({-1, -1});
+    if (mode != ColourMode::kMono) pairs[0] = {7, 0};
     for (const ColourPair& p : colour_pairs(mode)) {
         if (p.pair > 0 && static_cast<std::size_t>(p.pair) < pairs.size()) {
             pairs[static_cast<std::size_t>(p.pair)] = {p.fg, p.bg};
