@@ -7,8 +7,8 @@
 namespace sk::cp437 {
 
 // What to draw for a byte where only ASCII and the terminal's line-drawing set
-// (curses ACS) are available. With acs set, ch is the ACS character (the VT100 letter
-// that curses' acs_map is indexed by, e.g. 'q' for a horizontal line); otherwise ch
+// (ACS) are available. With acs set, ch is the ACS character (the VT100 letter that
+// terminfo's acsc maps, e.g. 'q' for a horizontal line); otherwise ch
 // is a printable ASCII character. With reverse set, the cell is drawn in reverse video
 // (a blank in reverse is a block in the foreground colour).
 struct Fallback {

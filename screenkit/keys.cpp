@@ -14,6 +14,8 @@ constexpr unsigned char kEsc = 0x1B;
 constexpr std::size_t kMaxHeld = 32;
 // What decode_csi gives for ESC [ 200 ~, the start of a bracketed paste.
 constexpr int kPasteStart = 0x40000;
+// What parameters_and_final gives for an answer to the device attributes question.
+constexpr int kAnswer = 0x40001;
 constexpr std::string_view kPasteTerminator = "\x1b[201~";
 
 // A character as the keyboard gives it: the CP437 code, or key::kNoGlyph when it has none.
@@ -225,11 +227,16 @@ void KeyDecoder::add(unsigned char byte) {
     if (discarding_) {
         if (byte >= 0x20 && byte <= 0x3F) return;
         discarding_ = false;
-        if (byte >= 0x40 && byte <= 0x7E) return;  // the final byte ends the dropped run
+        if (byte >= 0x40 && byte <= 0x7E) {                     // the final byte ends the dropped run
+            if (discarding_answer_ && byte == 'c') ++answers_;  // a long answer
+            return;
+        }
     }
     held_.push_back(static_cast<char>(byte));
     run(false);
     if (!held_.empty() && held_.size() >= kMaxHeld) {
+        const std::string_view h = held_;
+        discarding_answer_ = h.starts_with("\x1b[?") || h.starts_with("\x1b\x1b[?");
         held_.clear();
         discarding_ = true;
     }
@@ -280,6 +287,8 @@ void KeyDecoder::run(bool flush) {
             if (s.keys[i] == kPasteStart) {
                 pasting_ = true;
                 pasted_ = 0;
+            } else if (s.keys[i] == kAnswer) {
+                ++answers_;
             } else {
                 push(s.keys[i]);
             }
@@ -404,10 +413,7 @@ KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush
         auto c = static_cast<unsigned char>(b[i]);
         if (c >= 0x30 && c <= 0x3F) continue;
         if (csi && c >= 0x20 && c <= 0x2F && c != '$') continue;
-        if (c >= 0x40 && c <= 0x7E) {
-            std::string_view params = b.substr(2, i - 2);
-            return Step::give(i + 1, csi ? decode_csi(params, c, alt) : decode_ss3(params, c, alt));
-        }
+        if (c >= 0x40 && c <= 0x7E) return complete(i + 1, b.substr(2, i - 2), c, csi, alt);
         if (csi && c == '$') {  // rxvt's Shift form, ESC [ 2 $
             return Step::give(i + 1, decode_csi(b.substr(2, i - 2), c, alt));
         }
@@ -418,6 +424,16 @@ KeyDecoder::Step KeyDecoder::parameters_and_final(std::string_view b, bool flush
         return Step::drop(i);
     }
     return wait_or_drop(b, flush);
+}
+
+// A sequence up to its final byte, `used` bytes in all: its key, or the terminal's answer
+// to the device attributes question (ESC [ ? ... c), which is none.
+KeyDecoder::Step KeyDecoder::complete(std::size_t used, std::string_view params, unsigned char final, bool csi,
+                                      bool alt) const {
+    if (csi && final == 'c' && params.starts_with('?')) {
+        return alt ? Step::give(used, key::kEscape, kAnswer) : Step::give(used, kAnswer);
+    }
+    return Step::give(used, csi ? decode_csi(params, final, alt) : decode_ss3(params, final, alt));
 }
 
 int KeyDecoder::decode_csi(std::string_view params, unsigned char final, bool alt) const {

@@ -57,6 +57,11 @@ public:
     // The next decoded key, 0 when there is none.
     int take();
 
+    // The answers to the device attributes question (ESC [ c) read so far: ESC [ ? ... c,
+    // which is never a key. The terminal backend asks it to learn when the terminal has
+    // read everything sent before it.
+    int answers() const { return answers_; }
+
     // clang-format off
 private:
     // What decoding makes of the bytes at the front of what is held.
@@ -92,6 +97,7 @@ private:
     static Step wait_or_drop(std::string_view b, bool flush);
     static Step linux_function_key(std::string_view b, bool flush, bool alt);
     Step parameters_and_final(std::string_view b, bool flush, bool alt) const;
+    Step complete(std::size_t used, std::string_view params, unsigned char final, bool csi, bool alt) const;
     int decode_csi(std::string_view params, unsigned char final, bool alt) const;
     int decode_numbered(const std::array<long, 4>& p, int count, unsigned char final, bool alt) const;
     int decode_ss3(std::string_view params, unsigned char final, bool alt) const;
@@ -102,12 +108,14 @@ private:
     void push(int key);
 
     Options options_;
-    std::string held_;         // the bytes of an unfinished key, never longer than kMaxHeld
-    bool discarding_ = false;  // inside an overlong sequence, dropped up to its final byte
-    bool pasting_ = false;     // between the start and the end of a bracketed paste
-    bool ending_ = false;      // the end of the paste came: over unless more bytes follow it
-    int pasted_ = 0;           // characters of this paste queued so far
+    std::string held_;                // the bytes of an unfinished key, never longer than kMaxHeld
+    bool discarding_ = false;         // inside an overlong sequence, dropped up to its final byte
+    bool discarding_answer_ = false;  // that sequence began as an answer (ESC [ ?)
+    bool pasting_ = false;            // between the start and the end of a bracketed paste
+    bool ending_ = false;             // the end of the paste came: over unless more bytes follow it
+    int pasted_ = 0;                  // characters of this paste queued so far
     int silence_ms_ = 0;
+    int answers_ = 0;
     std::deque<int> keys_;
 };
 

@@ -36,7 +36,7 @@ constexpr long distance(std::uint32_t a, std::uint32_t b) {
 // Pair numbers: in the 8 and 16 colour modes (curses fg ^ 7) * 8 + curses bg, which puts
 // light grey on black at pair 0 and needs 64 or 128 pairs; with 256 colours 1 + PC fg * 8
 // + PC bg (pairs 1-128), leaving pair 0 to the terminal's default colours, which are
-// never drawn with but are what curses resets to after each update (the shortest reset).
+// never drawn with.
 short pair_number(int pc_fg, int pc_bg, ColourMode mode) {
     if (mode == ColourMode::k256) return static_cast<short>(1 + pc_fg * 8 + pc_bg);
     int fg = curses_colour(pc_fg) | (mode == ColourMode::k16 ? pc_fg & 8 : 0);

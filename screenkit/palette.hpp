@@ -1,6 +1,6 @@
-// How a PC text attribute looks on a terminal: which curses colour pair and video
-// attributes show it, for terminals with 256, 16, 8 or no colours. Pure: the terminal
-// backend (terminal.cpp) asks it and passes the answer to curses.
+// How a PC text attribute looks on a terminal: which colour pair and video attributes show
+// it, for terminals with 256, 16, 8 or no colours. Pure: the terminal backend
+// (terminal.cpp) asks it and draws the answer.
 #pragma once
 
 #include <cstdint>
@@ -19,15 +19,15 @@ enum class ColourMode {
 // environment's NO_COLOR (nullptr when unset), which asks for no colour when non-empty.
 ColourMode choose_colour_mode(int colours, int pairs, const char* no_color);
 
-// One curses colour pair: number, foreground, background (curses colour numbers).
+// One colour pair: number, foreground, background (the terminal's colour numbers, as
+// curses and terminfo's setaf and setab count them).
 struct ColourPair {
     short pair, fg, bg;
     bool operator==(const ColourPair&) const = default;
 };
 
-// The pairs a mode needs, to be set up once with init_pair. Pair 0 is curses' own white
-// on black and is not in the list; it serves light grey on black in the 8 and 16 colour
-// modes.
+// The pairs a mode needs. Pair 0 is white on black, as curses has it, and is not in the
+// list; it serves light grey on black in the 8 and 16 colour modes.
 std::vector<ColourPair> colour_pairs(ColourMode mode);
 
 struct CellStyle {

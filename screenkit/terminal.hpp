@@ -1,7 +1,7 @@
-// The real terminal as a backend: draws the virtual screen with ncursesw (colours, CP437
-// glyphs, the cursor), decodes the keyboard into PC key codes, follows resizes, and puts
-// the terminal back as it was on every way out. The only part of the suite that talks to
-// the terminal.
+// The real terminal as a backend: draws the virtual screen (colours, CP437 glyphs, the
+// cursor) in what the terminal's terminfo entry gives, each frame in one write, decodes the
+// keyboard into PC key codes, follows resizes, and puts the terminal back as it was on
+// every way out. The only part of the suite that talks to the terminal.
 #pragma once
 
 #include <memory>
@@ -25,6 +25,13 @@ public:
 
     // Draws the screen now (the end of a run shows its last screen before leaving).
     void show(const Screen& screen) override;
+
+    // Leaving, the terminal gets its own modes back once it has read the bytes that put it
+    // back (terminal.cpp, leave): when it answers the device attributes question asked
+    // after them, within kAnswerMs. A terminal that has not answered the question asked
+    // with the first frame within kFirstAnswerMs of it is taken for one that never answers.
+    static constexpr int kAnswerMs = 1000;
+    static constexpr int kFirstAnswerMs = 1000;
 
     class Impl;
 

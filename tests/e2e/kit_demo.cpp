@@ -1,6 +1,7 @@
 // A small program for the end-to-end tests of the screen kit: the box frame in the colours
 // of the adapter test, a row of CP437 glyphs, and the codes of the keys typed, on the real
-// terminal. "q" ends it; "--no-footer" leaves row 25 empty.
+// terminal. "q" ends it; "--no-footer" leaves row 25 empty, and "f" shows or hides the
+// footer (with 24 rows, the screen then moves by a row).
 #include <string>
 
 #include "screenkit/colour.hpp"
@@ -25,7 +26,14 @@ void demo(sk::Console& console, bool footer) {
     sk::draw(console,
              {"Glyphs: \x01\x02\x03\x04\x05\x06 \xB0\xB1\xB2 \xC9\xCD\xBB\xBA\xC8\xBC \x82\xE1\x9C\x7F", 7, 5, kText});
     sk::draw(console, {"Keys:", kKeysRow, 5, kLabel});
-    if (footer) sk::draw(console, {" Press q to end ", 25, 1, kFooter});
+    auto show_footer = [&console](bool shown) {
+        if (shown) {
+            sk::draw(console, {" Press q to end ", 25, 1, kFooter});
+        } else {
+            console.write_at(std::string(sk::kCols, ' '), 25, 1, 7);
+        }
+    };
+    if (footer) show_footer(true);
 
     std::string keys;
     console.place_cursor(kKeysRow, kKeysColumn);
@@ -35,6 +43,11 @@ void demo(sk::Console& console, bool footer) {
         if (event.pasted || event.code == 0) continue;  // a paste is no key here
         const int code = event.code;
         if (code == 'q') return;
+        if (code == 'f') {
+            footer = !footer;
+            show_footer(footer);
+            continue;
+        }
         keys += (keys.empty() ? "" : " ") + std::to_string(code);
         while (keys.size() > kKeysWidth) keys.erase(0, keys.find(' ', 1) + 1);
         sk::draw(console, {keys + std::string(kKeysWidth - keys.size(), ' '), kKeysRow, kKeysColumn, kText});

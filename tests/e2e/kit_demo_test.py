@@ -163,6 +163,45 @@ class KitDemo(unittest.TestCase):
         t.send("Up")
         t.wait_for("Keys:  -72", row=KEYS_ROW)
 
+    def test_every_terminal_type_shows_the_same_screen(self):
+        # Each entry draws with what it has (8 or 256 colours or none, erasing or not, an
+        # alternate screen or not, a cursor that hides or not): the cells come out the
+        # same, drawn whole and after changes (the footer hidden and shown again, with 24
+        # rows the screen moving a row each time).
+        def session(term, env=None):
+            t = self.open(term=term, env=env)
+            shots = [t.screen()]
+            # In colour, PC black is black whatever the terminal's own background: no cell
+            # is in that.
+            if "Colour flag: 1" in shots[0][4]:
+                self.assertNotIn("49m", "".join(t.screen(colours=True)), term)
+            self.press(t, [97], literal="a")
+            shots.append(t.screen())
+            for height in (25, 24):
+                if height == 24:
+                    t.resize(80, 24)
+                    shots.append(t.wait_until(lambda rows: len(rows) == 24 and "Press q" in rows[23],
+                                              "the 24-row screen"))
+                shots.append(t.press("f"))
+                shots.append(t.press("f"))
+            self.press(t, [97, -72], "Up", row=KEYS_ROW - 1)
+            shots.append(t.screen())
+            t.send("q")
+            self.assertEqual(t.wait_exit(), 0)
+            t.assert_sane()
+            return shots
+
+        colour = session("xterm-256color")
+        # Without colour the frame is of full blocks only.
+        as_mono = [[row.replace("\u2584", "\u2588").replace("\u2580", "\u2588").replace("flag: 1", "flag: 0")
+                    for row in shot] for shot in colour]
+        mono = {"NO_COLOR": "1"}
+        for term, env, want in (("xterm", None, colour), ("screen", None, colour), ("tmux-256color", None, colour),
+                                ("linux", None, colour), ("xterm-256color", mono, as_mono), ("vt100", None, as_mono),
+                                ("screen", mono, as_mono)):
+            with self.subTest(term=term, env=env):
+                self.assertEqual(session(term, env), want)
+
     def test_a_terminal_that_cannot_place_the_cursor_is_refused(self):
         t = Terminal(80, 25, name="kit")
         self.addCleanup(t.close)

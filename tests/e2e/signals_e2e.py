@@ -132,6 +132,36 @@ class Signals(unittest.TestCase):
                 self.assertEqual(self.read("purslog.dat"), HEADER)
                 self.assertEqual(self.read("purslog.brf"), ABBREVIATIONS)
 
+    def test_stopped_and_continued_by_the_shell(self):
+        # SIGTSTP from a shell's job control (Ctrl-Z is a key of the program's own): the
+        # shell gets its terminal back as it was while the program is stopped, and fg gives
+        # the program its screen back, whole, taking keys again. What the terminal answers
+        # to the program's questions never reaches the shell.
+        self.write("purslog.dat", HEADER)
+        self.write("purslog.brf", ABBREVIATIONS)
+        with Terminal(80, 25, name="signals") as t:
+            t.start("/bin/bash", ["--norc", "--noprofile", "-i"], cwd=self.dir, env={"PS1": "sh$ "})
+            t.wait_for("sh$")
+            t.type("%s\r" % PURSLOG)
+            t.wait_for("Date was?")
+            with open("/proc/%d/task/%d/children" % (t.pid(), t.pid())) as f:
+                program = int(f.read().split()[0])
+            os.kill(program, signal.SIGTSTP)
+            rows = t.wait_for("Stopped")
+            self.assertNotIn("Date was?", "\n".join(rows))
+            self.assertEqual(t.tmux("display-message", "-p", "-t", t.target, "#{alternate_on}").strip(), "0")
+            t.type("fg\r")
+            rows = t.wait_for("Date was?")
+            self.assertIn("Cash Expense Record", rows[2])
+            t.type("3/")
+            t.wait_until(lambda rows: "3/" in rows[5], "the half answer")
+            t.send("C-c")
+            rows = t.wait_until(lambda rows: sum("sh$" in r for r in rows) >= 3, "the prompt after the program")
+            self.assertNotIn("[?", "\n".join(rows))
+            t.type("exit\r")
+            self.assertEqual(t.wait_exit(), 0)
+        self.assertEqual(self.read("purslog.dat"), HEADER)
+
     def test_keys_typed_while_the_program_leaves(self):
         # The terminal gets its own modes back a moment before the process is gone; in
         # that moment Ctrl-C, Ctrl-\ and Ctrl-Z are the terminal's signals, and must not

@@ -258,6 +258,40 @@ TEST(KeyDecoder, ByteAfterPauseRestartsTheClock) {
     EXPECT_FALSE(d.has_key());
 }
 
+// The terminal's answers to the device attributes question are counted and are never
+// keys, whatever their length (xterm's and Windows Terminal's run past the longest
+// sequence kept) and however they are cut across reads; ESC [ c itself is a key (rxvt's
+// Shift+Right).
+TEST(KeyDecoder, CountsTheAnswersToTheQuestionAndGivesNoKeyForThem) {
+    struct {
+        const char* name;
+        std::vector<Read> reads;
+        int answers;
+        std::vector<int> keys;
+        KeyDecoder::Options options = {};
+    } cases[] = {
+        {"tmux", {{"a\x1b[?1;2cb"}}, 1, {'a', 'b'}},
+        {"LinuxConsole", {{"\x1b[?6c"}}, 1, {}},
+        {"Long", {{"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1b[?61;4;6;7;14;21;22;23;24;28;32;42cx"}}, 2, {'x'}},
+        {"CutAcrossReads", {{"\x1b[?1;", 5}, {"2c", 5}, {"\x1b[?", 5}, {"62;22cy"}}, 2, {'y'}},
+        {"AfterAnEscapeTyped", {{"\x1b\x1b[?1;2c"}}, 1, {key::kEscape}},
+        {"NotAnAnswer", {{"\x1b[c\x1b[?1;2x"}}, 0, {key::kRight.shift}, kRxvt},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder d(c.options);
+        std::vector<int> keys;
+        for (const Read& r : c.reads) {
+            d.add(r.bytes);
+            if (r.pause_ms > 0) d.timeout(r.pause_ms);
+            while (d.has_key()) keys.push_back(d.take());
+        }
+        d.timeout(1000);
+        while (d.has_key()) keys.push_back(d.take());
+        EXPECT_EQ(d.answers(), c.answers) << c.name;
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
+}
+
 TEST(KeyDecoder, QueueIsBounded) {
     KeyDecoder d;
     for (int i = 0; i < 5000; ++i) d.add('a');

@@ -3,6 +3,7 @@
 // signals) and checks that the pty's modes come back exactly as they were.
 #include "screenkit/terminal.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -90,7 +91,8 @@ public:
         }
     }
 
-    // Waits for the child to end; its wait status.
+    // Waits for the child to end; its wait status. Meanwhile the pty's modes are looked at
+    // every millisecond or so (noflsh_with_signals).
     int wait() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
         while (status_ < 0 && std::chrono::steady_clock::now() < deadline) {
@@ -99,17 +101,20 @@ public:
                 status_ = status;
                 break;
             }
-            pump(50);
+            termios now{};
+            tcgetattr(master_, &now);
+            if ((now.c_lflag & ISIG) != 0 && (now.c_lflag & NOFLSH) != 0) noflsh_with_signals_ = true;
+            pump(1);
         }
         while (!master_done_ && pump(0)) {
         }
         return status_;
     }
 
-    // Waits until the terminal has been sent text (the screen is drawn).
-    bool wait_output(std::string_view text) {
+    // Waits until the terminal has been sent text (the screen is drawn), times over.
+    bool wait_output(std::string_view text, int times = 1) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
-        while (output_.find(text) == std::string::npos) {
+        while (count(text) < times) {
             if (master_done_ || std::chrono::steady_clock::now() > deadline) return false;
             pump(50);
         }
@@ -117,6 +122,14 @@ public:
     }
 
     const std::string& output() const { return output_; }
+    // Whether the pty was seen with the keyboard's signals on and NOFLSH (which the
+    // modes the test started with do not have) while the child was leaving.
+    bool noflsh_with_signals() const { return noflsh_with_signals_; }
+    int count(std::string_view text) const {
+        int n = 0;
+        for (std::size_t at = output_.find(text); at != std::string::npos; at = output_.find(text, at + 1)) ++n;
+        return n;
+    }
     bool modes_as_before() const {
         termios now{};
         tcgetattr(master_, &now);
@@ -156,6 +169,7 @@ private:
     int channel_ = -1;
     int status_ = -1;
     bool master_done_ = false, channel_done_ = false;
+    bool noflsh_with_signals_ = false;
     termios before_{};
     std::string output_, reports_;
 };
@@ -291,6 +305,78 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, RunOnTerminal, ::testing::Values(
     EndCase{"Abort", [](PtyChild& c) { c.signal(SIGABRT); }, false, SIGABRT}),
     EndName);
 // clang-format on
+
+// On the backend directly: reports each key until "q", then, once the backend is gone,
+// what the terminal sent that it did not read.
+int leaver(int fd) {
+    std::string error;
+    auto backend = TerminalBackend::open(error);
+    if (!backend) {
+        report(fd, "open failed: " + error);
+        return 2;
+    }
+    Screen screen;
+    screen.write_at("leaving", 1, 1, 7);
+    for (int k; (k = backend->read_key(screen, kPatienceMs)) != 'q';) {
+        report(fd, "key " + std::to_string(k));
+        if (k == 0 || k == key::kSignalled) return 3;
+    }
+    backend.reset();
+    fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+    char rest[64];
+    const ssize_t n = read(STDIN_FILENO, rest, sizeof rest);
+    report(fd, "left " + std::string(rest, n > 0 ? static_cast<std::size_t>(n) : 0));
+    return 0;
+}
+
+constexpr std::string_view kQuestion = "\x1b[c";
+constexpr std::string_view kAnswer = "\x1b[?1;2c";
+
+// A terminal that answers the device attributes question, asked with the first frame: the
+// answer is no key. Leaving, the backend asks again after the bytes that put the terminal
+// back and gives the terminal its own modes only once that answer has come; what the
+// terminal sends after it is left unread, for the shell.
+TEST(TerminalBackend, LeavesOnceTheTerminalHasAnswered) {
+    PtyChild child(leaver);
+    child.go();
+    ASSERT_TRUE(child.wait_output(kQuestion));
+    EXPECT_LT(child.output().find("leaving"), child.output().find(kQuestion));
+    child.type(std::string(kAnswer) + "a");
+    EXPECT_EQ(child.next_report(), "key 97");
+
+    child.type("q");
+    ASSERT_TRUE(child.wait_output(kQuestion, 2));
+    EXPECT_LT(child.output().rfind("\x1b[?1049l"), child.output().rfind(kQuestion));
+    EXPECT_FALSE(child.modes_as_before());
+    usleep(100 * 1000);  // well within the time the terminal is given to answer
+    EXPECT_FALSE(child.modes_as_before()) << "the terminal got its modes back before it answered";
+    child.type(std::string(kAnswer) + "zz");
+    EXPECT_EQ(child.next_report(), "left zz");
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(child.modes_as_before());
+}
+
+// A terminal that has not answered the first question in the time it is given is asked
+// nothing more, and the run still leaves it as it was (the PtyChild of the tests above
+// never answers either, and leaves within that time). Its own modes come back with NOFLSH
+// first, so that a Ctrl-C typed then cannot throw away the bytes that put it back before
+// it has read them.
+TEST(TerminalBackend, LeavesATerminalThatNeverAnswers) {
+    PtyChild child(leaver);
+    child.go();
+    ASSERT_TRUE(child.wait_output("leaving"));
+    usleep((TerminalBackend::kFirstAnswerMs + 200) * 1000);
+    child.type("zq");
+    const int status = child.wait();
+    EXPECT_EQ(child.next_report(), "key 122");
+    EXPECT_EQ(child.next_report(), "left ");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(child.noflsh_with_signals());
+    EXPECT_TRUE(child.modes_as_before());
+    EXPECT_EQ(child.count(kQuestion), 1);
+    EXPECT_NE(child.output().rfind("\x1b[?1049l"), std::string::npos);
+}
 
 TEST(RunOnTerminal, RefusesWhatIsNotATerminal) {
     int err[2];
