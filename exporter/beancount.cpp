@@ -53,17 +53,15 @@ public:
         : prefix_(beancount_account_name(options.account_prefix).value_or("Expenses")),
           cash_(beancount_account_name(options.cash_account).value_or("Assets:Cash")) {}
 
-    void start(std::string& out) override {
-        out += "option \"operating_currency\" " + beancount_string(kCurrency) + "\n";
-    }
+    void start(Output& out) override { out += "option \"operating_currency\" " + beancount_string(kCurrency) + "\n"; }
 
-    void entry(const Record& r, std::string& out) override {
-        const std::string date = iso_date(r);
+    void entry(const RecordView& r, Output& out) override {
+        const std::string date = ledger::iso_date(ledger::date_of(r));
         if (first_date_.empty() || date < first_date_) first_date_ = date;
         const std::string& account = account_of(r, date);
         const Glyphs& g = glyphs();
-        char* p = room(out, 256 + date.size() + 3 * (r.person.size() + r.item.size() + r.category.size()) +
-                                account.size() + cash_.size() + 2 * r.amount.size());
+        char* p = out.room(256 + date.size() + 3 * (r.person.size() + r.item.size() + r.category.size()) +
+                           account.size() + cash_.size() + 2 * r.amount.size());
         *p++ = '\n';
         p = put_text(p, date);
         p = put_text(p, " *");
@@ -80,10 +78,10 @@ public:
         // The account names are ASCII: a byte a code point.
         p = put_posting(p, kPosting, account, account.size(), as_is(r.amount));
         p = put_posting(p, kPosting, cash_, cash_.size(), negated(r.amount));
-        done(out, p);
+        out.done(p);
     }
 
-    void finish(std::string& out) override {
+    void finish(Output& out) override {
         if (first_date_.empty()) return;
         const std::string currency(kCurrency);
         out += "\n" + first_date_ + " commodity " + currency + "\n";
@@ -104,7 +102,7 @@ private:
     }
 
     // The record's category account, opened on its date if that is the earliest yet.
-    const std::string& account_of(const Record& r, const std::string& date) {
+    const std::string& account_of(const RecordView& r, const std::string& date) {
         std::string name = prefix_;
         bool any = false;
         for_each_segment(r.category, [&](std::string_view segment) {

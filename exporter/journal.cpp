@@ -48,7 +48,7 @@ char* put_payee_field(char* p, std::string_view field, const JournalBytes& t) {
 
 // journal_description at p (room for three bytes a byte of both texts and 4); returns the
 // end. The marks it looks for ("*", "!", "(", ")") are their own one-byte glyphs.
-char* put_description(char* p, const Record& r, const JournalBytes& t) {
+char* put_description(char* p, const RecordView& r, const JournalBytes& t) {
     char* const start = p;
     char* const person_end = put_payee_field(p, r.person, t);
     const bool person = person_end > start;
@@ -138,14 +138,14 @@ public:
           prefix_width_(code_points(prefix_)),
           cash_width_(code_points(cash_)) {}
 
-    void start(std::string& out) override {
+    void start(Output& out) override {
         if (!declare_) return;
         declared_.insert(cash_);
         first_ = false;  // a blank line between the declarations and the first entry
         out += "commodity $\naccount " + cash_ + "\n";
     }
 
-    void entry(const Record& r, std::string& out) override {
+    void entry(const RecordView& r, Output& out) override {
         Scratch account_text(account_room(prefix_, r.category));
         std::size_t width = 0;
         const std::string_view account(
@@ -154,8 +154,8 @@ public:
                                      account_text.begin()));
         const bool declare = declare_ && declared_.find(account) == declared_.end();
         if (declare) declared_.emplace(account);
-        char* p = room(
-            out, 192 + 2 * account.size() + cash_.size() + 3 * (r.person.size() + r.item.size()) + 2 * r.amount.size());
+        char* p = out.room(192 + 2 * account.size() + cash_.size() + 3 * (r.person.size() + r.item.size()) +
+                           2 * r.amount.size());
         if (!first_) *p++ = '\n';
         if (declare) {
             p = put_text(p, "account ");
@@ -165,15 +165,15 @@ public:
         p = put_payee_line(p, r);
         p = put_posting(p, kPosting, account, prefix_width_ + 1 + width, as_is(r.amount));
         p = put_posting(p, kPosting, cash_, cash_width_, negated(r.amount));
-        done(out, p);
+        out.done(p);
         first_ = false;
     }
 
-    void finish(std::string& /*out*/) override {}
+    void finish(Output& /*out*/) override {}
 
 private:
     // The date and, after a blank, the description when there is one; with its line end.
-    char* put_payee_line(char* p, const Record& r) const {
+    char* put_payee_line(char* p, const RecordView& r) const {
         p = put_iso_date(p, r);
         char* const description = p + 1;
         char* const description_end = put_description(description, r, bytes_);
@@ -201,7 +201,7 @@ std::unique_ptr<FormatWriter> journal_writer(const WriteOptions& options) {
 
 std::string journal_description(const Record& r) {
     Scratch text(3 * (r.person.size() + r.item.size()) + 4);
-    return std::string(text.begin(), put_description(text.begin(), r, journal_bytes()));
+    return std::string(text.begin(), put_description(text.begin(), view_of(r), journal_bytes()));
 }
 
 std::string journal_account(std::string_view prefix, std::string_view category) {

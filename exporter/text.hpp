@@ -1,8 +1,8 @@
 // The pieces every export format writes with: code page 437 bytes as UTF-8 (the screen
 // kit's glyph table), dates, the blanks of a text field, and the posting line that the
-// journal and beancount share. A writer puts its text straight into the output: room()
-// gives it the bytes, the put_* functions fill them and return where they end, done()
-// gives back the rest; nothing is made in a string on the way.
+// journal and beancount share. A writer puts its text straight into the output: its room()
+// gives the bytes, the put_* functions fill them and return where they end, its done()
+// keeps what they wrote; nothing is made in a string on the way.
 #pragma once
 
 #include <cstddef>
@@ -16,9 +16,14 @@
 #include "ledger/dated_records.hpp"
 #include "ledger/record.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace exporter {
 
 using ledger::Record;
+using ledger::RecordView;
 
 // Each code page 437 byte's UTF-8, at most three bytes, kept in four so that it is copied
 // in one move.
@@ -42,19 +47,85 @@ inline bool glyph_is(char c, char ch, const Glyphs& g) {
     return g.length[byte_of(c)] == 1 && g.bytes[byte_of(c)][0] == ch;
 }
 
+// The text at p; returns its end. A short text (a field's) is copied in two moves that may
+// overlap, without a call.
 inline char* put_text(char* p, std::string_view s) {
-    std::memcpy(p, s.data(), s.size());
-    return p + s.size();
+    const char* from = s.data();
+    const std::size_t n = s.size();
+    if (n > 32) {
+        std::memcpy(p, from, n);
+    } else if (n >= 16) {
+        std::memcpy(p, from, 16);
+        std::memcpy(p + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(p, from, 8);
+        std::memcpy(p + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(p, from, 4);
+        std::memcpy(p + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        p[0] = from[0];
+        p[n / 2] = from[n / 2];
+        p[n - 1] = from[n - 1];
+    }
+    return p + n;
 }
 
-// n bytes more at the end of out, to be written from the pointer returned; done() then
-// gives back the part not used.
-inline char* room(std::string& out, std::size_t n) {
-    const std::size_t at = out.size();
-    out.resize(at + n);
-    return out.data() + at;
+#if defined(__SSE2__)
+// Whether the sixteen bytes are each printable ASCII and none of the marked ones.
+template <char... Marked>
+inline bool plain_block(__m128i v) {
+    // Compared as signed bytes, those from 128 on are below the blank too.
+    __m128i off = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x7f')));
+    ((off = _mm_or_si128(off, _mm_cmpeq_epi8(v, _mm_set1_epi8(Marked)))), ...);
+    return _mm_movemask_epi8(off) == 0;
 }
-inline void done(std::string& out, const char* end) { out.resize(static_cast<std::size_t>(end - out.data())); }
+inline std::int32_t load32(const char* p) {
+    std::int32_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+#endif
+
+// Whether every byte of the text is its own glyph, which are the bytes of printable ASCII
+// (32 to 126), and none is one of the marked ones: a text that a format writes as it
+// stands. Sixteen bytes a step where the processor compares them so (SSE2); a shorter text
+// in one step, its bytes loaded in parts that may overlap.
+template <char... Marked>
+inline bool plain_text(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+#if defined(__SSE2__)
+    auto load = [](const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16)
+            if (!plain_block<Marked...>(load(p + i))) return false;
+        return plain_block<Marked...>(load(p + n - 16));
+    }
+    if (n >= 8) {
+        const __m128i head = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+        const __m128i tail = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+        return plain_block<Marked...>(_mm_unpacklo_epi64(head, tail));
+    }
+    if (n >= 4) {
+        const std::int32_t head = load32(p), tail = load32(p + n - 4);
+        return plain_block<Marked...>(_mm_set_epi32(head, tail, head, tail));
+    }
+    if (n > 0) {
+        const auto word =
+            static_cast<std::int32_t>(byte_of(p[0]) | std::uint32_t{byte_of(p[n / 2])} << 8 |
+                                      std::uint32_t{byte_of(p[n - 1])} << 16 | std::uint32_t{byte_of(p[0])} << 24);
+        return plain_block<Marked...>(_mm_set1_epi32(word));
+    }
+    return true;
+#else
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = byte_of(p[i]);
+        if (b < 32 || b > 126 || ((p[i] == Marked) || ...)) return false;
+    }
+    return true;
+#endif
+}
 
 // Space for a text that goes into the output in pieces (an account written before it is
 // known whether it is declared): on the stack for any record of ordinary size.
@@ -69,10 +140,31 @@ private:
     char* p_;
 };
 
+// Two decimal digits of 0 to 99 at p; returns their end.
+inline char* put_two_digits(char* p, int n) {
+    static constexpr char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::memcpy(p, kPairs + 2 * n, 2);
+    return p + 2;
+}
+
 // "2024-03-05" at p, which has room for kIsoDateRoom bytes; returns its end.
-constexpr std::size_t kIsoDateRoom = 40;  // a date of any year the ints can hold
-char* put_iso_date(char* p, const dos::Date& d);
-inline char* put_iso_date(char* p, const Record& r) { return put_iso_date(p, ledger::date_of(r)); }
+constexpr std::size_t kIsoDateRoom = 40;              // a date of any year the ints can hold
+char* put_odd_iso_date(char* p, const dos::Date& d);  // one outside 0000-00-00 to 9999-99-99
+inline char* put_iso_date(char* p, const dos::Date& d) {
+    if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99) {
+        return put_odd_iso_date(p, d);
+    }
+    p = put_two_digits(p, d.year / 100);
+    p = put_two_digits(p, d.year % 100);
+    *p++ = '-';
+    p = put_two_digits(p, d.month);
+    *p++ = '-';
+    return put_two_digits(p, d.day);
+}
+inline char* put_iso_date(char* p, const RecordView& r) { return put_iso_date(p, ledger::date_of(r)); }
 inline std::string iso_date(const Record& r) { return ledger::iso_date(ledger::date_of(r)); }
 
 // A text field's byte as the formats read it: NUL (shown as a blank) and 255 (a no-break

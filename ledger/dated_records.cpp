@@ -82,11 +82,6 @@ long day_number(const dos::Date& d) {
     return n + d.day - 1;
 }
 
-bool Period::contains(const dos::Date& d) const {
-    if (begin && d < *begin) return false;
-    return !end || d < *end;
-}
-
 std::optional<Period> parse_period(std::string_view text) {
     if (text.size() != 4 && text.size() != 7) return std::nullopt;
     const std::optional<int> year = parse_year(text.substr(0, 4));
@@ -151,7 +146,8 @@ struct FileRun {
 
     std::string name;
     std::optional<int> year;  // of the records; none when neither the options nor the header give one
-    Record record;
+    RecordView record;
+    std::string amount;  // the record's amount when the line writes it otherwise
     std::string reason, warning;
     std::size_t bad = 0, records = 0, body_lines = 0;
     int latest_month = 0;  // the latest of the year so far; no record's at first
@@ -176,7 +172,7 @@ struct DatedRecords::State {
     }
 
     // Whether the record is dated after options.today (when it is given).
-    bool after_today(const Record& r) const {
+    bool after_today(const RecordView& r) const {
         if (!options.today) return false;
         return date_of(r) > *options.today;
     }
@@ -209,7 +205,7 @@ struct DatedRecords::State {
             return false;
         }
         ++*f.year;
-        const bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
+        const bool is_record = parse_record(line, *f.year, f.record, f.amount, f.reason, f.warning);
         notice(NoticeKind::new_year, f, number,
                step + "; this and later records are dated in " + std::to_string(*f.year));
         return is_record;
@@ -281,6 +277,14 @@ void DatedRecords::fail() { state_->failed = true; }
 std::uint64_t DatedRecords::records() const { return state_->records; }
 
 bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& take) {
+    Record record;
+    return add_views(in, file, [&](const RecordView& view, std::uint64_t line) {
+        copy_record(view, record);
+        return take(record, line);
+    });
+}
+
+bool DatedRecords::add_views(LedgerReader& in, const std::string& file, const TakeView& take) {
     State& s = *state_;
     const ReadOptions& options = s.options;
     FileRun f(display_name(file));
@@ -304,7 +308,7 @@ bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& ta
                 "not a transaction: " + std::to_string(in.line_length()) + " characters, longer than any record line");
             continue;
         }
-        bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
+        bool is_record = parse_record(line, *f.year, f.record, f.amount, f.reason, f.warning);
         if (is_record && f.latest_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
         if (s.stop) return false;
         if (!is_record) {

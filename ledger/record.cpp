@@ -20,10 +20,14 @@ constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;    // column 9
 constexpr std::size_t kAmountEnd = kAmountStart + kAmountWidth;  // just past column 23
 constexpr std::string_view kDaysAbove28 = "303232332323";
 constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr std::string_view kLowerNames = "janfebmaraprmayjunjulaugsepoctnovdec";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Three letters as one number, for the month names.
+constexpr std::uint32_t month_key(char a, char b, char c) {
+    return std::uint32_t{static_cast<unsigned char>(a)} << 16 | std::uint32_t{static_cast<unsigned char>(b)} << 8 |
+           std::uint32_t{static_cast<unsigned char>(c)};
+}
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
@@ -119,12 +123,6 @@ private:
     std::uint64_t nul_[kCovered / 64 + 1] = {};
 };
 
-// s set to the text, its storage kept.
-void set_text(std::string& s, std::string_view text) {
-    s.clear();
-    s.append(text.data(), text.size());
-}
-
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // The number reading of the text written back as its number, without the 32-bit limit: the
@@ -171,12 +169,13 @@ std::string plain_value(std::string_view text) {
     return (negative && !zero ? "-" : "") + std::string(digits) + "." + std::string(cents);
 }
 
-// The value of a plain amount column into value: amount is the column's text without the
+// The value of a plain amount column as out: amount is the column's text without the
 // blanks around it, and plain when the column holds no NUL byte and its text is an
 // optional "-", digits, a point and two digits up to the column's end. shown_amount shows
 // such a column as this and plain_value reads it so, which is why it needs no warning.
-// False for any other column.
-bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
+// The common amount is its text as it stands; one with leading zeros, or a minus before a
+// zero, is written in value. False for any other column.
+bool plain_amount(std::string_view amount, bool at_end, std::string& value, std::string_view& out) {
     const bool negative = !amount.empty() && amount[0] == '-';
     const std::string_view number = amount.substr(negative ? 1 : 0);
     if (!at_end || number.size() < 3) return false;
@@ -187,7 +186,7 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
     for (std::size_t i = digits; i < point; ++i)
         if (!is_digit(number[i])) return false;
     if (digits == 0 && point > 0) {  // the common amount: the text as it is
-        set_text(value, amount);
+        out = amount;
         return true;
     }
     const bool zero = digits == point && number[point + 1] == '0' && number[point + 2] == '0';
@@ -199,10 +198,21 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
         value.append(number.data() + digits, point - digits);
     }
     value.append(number.data() + point, 3);
+    out = value;
     return true;
 }
 
 }  // namespace
+
+void copy_record(const RecordView& view, Record& record) {
+    record.year = view.year;
+    record.month = view.month;
+    record.day = view.day;
+    record.amount.assign(view.amount);  // which may be record.amount's own text
+    record.person.assign(view.person);
+    record.item.assign(view.item);
+    record.category.assign(view.category);
+}
 
 bool blank_line(std::string_view line) {
     for (char c : line)
@@ -228,12 +238,24 @@ std::string month_name(int m) {
 
 int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
-    const char l0 = lower(letters[0]), l1 = lower(letters[1]), l2 = lower(letters[2]);
-    for (int m = 1; m <= 12; ++m) {
-        const char* name = kLowerNames.data() + 3 * static_cast<std::size_t>(m - 1);
-        if (l0 == name[0] && l1 == name[1] && l2 == name[2]) return m;
+    // A letter with bit 5 set is its lower case, and no byte but a letter gives a letter so.
+    const std::uint32_t key = month_key(static_cast<char>(letters[0] | 0x20), static_cast<char>(letters[1] | 0x20),
+                                        static_cast<char>(letters[2] | 0x20));
+    switch (key) {
+        case month_key('j', 'a', 'n'): return 1;
+        case month_key('f', 'e', 'b'): return 2;
+        case month_key('m', 'a', 'r'): return 3;
+        case month_key('a', 'p', 'r'): return 4;
+        case month_key('m', 'a', 'y'): return 5;
+        case month_key('j', 'u', 'n'): return 6;
+        case month_key('j', 'u', 'l'): return 7;
+        case month_key('a', 'u', 'g'): return 8;
+        case month_key('s', 'e', 'p'): return 9;
+        case month_key('o', 'c', 't'): return 10;
+        case month_key('n', 'o', 'v'): return 11;
+        case month_key('d', 'e', 'c'): return 12;
+        default: return 0;
     }
-    return 0;
 }
 
 std::string month_field(int month) { return " " + month_name(month); }
@@ -309,7 +331,8 @@ std::string amount_value(std::string_view field, std::string* warning) {
     return amount;
 }
 
-bool parse_record(std::string_view line, int year, Record& r, std::string& reason, std::string& warning) {
+bool parse_record(std::string_view line, int year, RecordView& r, std::string& amount_text, std::string& reason,
+                  std::string& warning) {
     warning.clear();
     auto fail = [&](std::string why) {
         reason = std::move(why);
@@ -320,20 +343,28 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     }
     const TextBits text(line);
     r.year = year;
-    const std::string_view month_text = line.substr(0, kMonthWidth);
-    if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
-    if (month_text[0] != ' ') {
-        return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
+    r.month = line[0] == ' ' ? month_number(line.substr(1, 3)) : 0;
+    if (r.month == 0) {
+        const std::string_view month_text = line.substr(0, kMonthWidth);
+        if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
+        if (month_text[0] != ' ') {
+            return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
+        }
+        return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
     }
-    r.month = month_number(month_text.substr(1));
-    if (r.month == 0) return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
 
-    const std::string_view day_text = text.trimmed(kMonthWidth, kDayWidth);
-    if (day_text.empty()) return fail("no day in columns 5-8");
-    if (!all_digits(day_text) || day_text.size() > 2) {
-        return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
+    // The day as the recorder writes it, behind blanks in columns 7-8; else read as it comes.
+    const char tens = line[6], ones = line[7];
+    if (line[4] == ' ' && line[5] == ' ' && is_digit(ones) && (tens == ' ' || is_digit(tens))) {
+        r.day = (tens == ' ' ? 0 : 10 * (tens - '0')) + (ones - '0');
+    } else {
+        const std::string_view day_text = text.trimmed(kMonthWidth, kDayWidth);
+        if (day_text.empty()) return fail("no day in columns 5-8");
+        if (!all_digits(day_text) || day_text.size() > 2) {
+            return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
+        }
+        r.day = dos::read_number(day_text);
     }
-    r.day = dos::read_number(day_text);
     const int last_day = days_in_month(r.month, year);
     if (r.day < 1 || r.day > last_day) {
         return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " + std::to_string(year) +
@@ -356,22 +387,30 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
         }
     }
     const bool at_end = amount.data() + amount.size() == field.data() + field.size();
-    if (text.has_nul(kAmountStart, field.size()) || !plain_amount(amount, at_end, r.amount)) {
-        r.amount = amount_value(field, &warning);
+    if (text.has_nul(kAmountStart, field.size()) || !plain_amount(amount, at_end, amount_text, r.amount)) {
+        amount_text = amount_value(field, &warning);
+        r.amount = amount_text;
     }
     if (r.amount.empty()) {
         return fail("the amount " + quoted(dos::trimmed(field)) + " does not end in a point and two digits at column " +
                     std::to_string(end));
     }
 
-    set_text(r.person, text.trimmed(end, kPersonWidth));
-    set_text(r.item, text.trimmed(end + kPersonWidth, kItemWidth));
-    set_text(r.category, text.trimmed(end + kPersonWidth + kItemWidth, kCategoryWidth));
+    r.person = text.trimmed(end, kPersonWidth);
+    r.item = text.trimmed(end + kPersonWidth, kItemWidth);
+    r.category = text.trimmed(end + kPersonWidth + kItemWidth, kCategoryWidth);
     const std::size_t record_end = end + kPersonWidth + kItemWidth + kCategoryWidth;
     const std::string_view rest = text.trimmed(record_end, std::string_view::npos);
     if (!rest.empty()) {
         return fail("text after column " + std::to_string(record_end) + ", where the record ends: " + quoted(rest));
     }
+    return true;
+}
+
+bool parse_record(std::string_view line, int year, Record& r, std::string& reason, std::string& warning) {
+    RecordView view;
+    if (!parse_record(line, year, view, r.amount, reason, warning)) return false;
+    copy_record(view, r);
     return true;
 }
 

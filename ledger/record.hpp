@@ -88,6 +88,19 @@ struct Record {
     std::string category;
 };
 
+// One transaction as its line gives it, nothing copied: the texts are parts of the line,
+// the amount too unless the line writes it otherwise than as its value (leading zeros, a
+// minus before a zero amount, a column that needs the recorder's reading).
+struct RecordView {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    std::string_view amount, person, item, category;
+};
+inline RecordView view_of(const Record& r) { return {r.year, r.month, r.day, r.amount, r.person, r.item, r.category}; }
+// The view's texts copied into record, its strings reused.
+void copy_record(const RecordView& view, Record& record);
+
 // A line of blanks (and NUL bytes, shown as blanks) only: no record, and passed over.
 bool blank_line(std::string_view line);
 
@@ -97,6 +110,10 @@ bool blank_line(std::string_view line);
 // trailing blanks leaves them. False, with the reason, when the line is no record; warning
 // is set when the record is kept but worth a look. The strings are reused.
 bool parse_record(std::string_view line, int year, Record& record, std::string& reason, std::string& warning);
+// The same as a view of the line; an amount that is not the line's text as it stands is
+// written in amount, and the view's amount is that string's text.
+bool parse_record(std::string_view line, int year, RecordView& record, std::string& amount, std::string& reason,
+                  std::string& warning);
 
 // What one line gives: a record (possibly with a warning), or the reason it is none.
 struct LineResult {
