@@ -70,7 +70,11 @@ public:
     void start(Output& out) override { out += kHeaderRow; }
 
     void entry(const RecordView& r, Output& out) override {
-        char* p = out.room(64 + r.amount.size() + 3 * (r.person.size() + r.item.size() + r.category.size()));
+        char* p = out.room(128 + r.amount.size() + 3 * (r.person.size() + r.item.size() + r.category.size()));
+        if (r.padded && put_padded_row(p, r)) {
+            out.done(p);
+            return;
+        }
         p = put_iso_date(p, r);
         *p++ = ',';
         p = put_text(p, r.amount);
@@ -88,6 +92,36 @@ public:
     void finish(Output& /*out*/) override {}
 
 private:
+    // The row of a padded record whose cells are plain, each text in one move: at moves to
+    // its end. False, nothing written, for another record.
+    bool put_padded_row(char*& at, const RecordView& r) const {
+        if (!PaddedText::fits(r.amount) || !PaddedText::fits(r.person) || !PaddedText::fits(r.item) ||
+            !PaddedText::fits(r.category)) {
+            return false;
+        }
+        const PaddedText person(r.person), item(r.item), category(r.category);
+        if (!person.plain<',', '"'>() || !item.plain<',', '"'>() || !category.plain<',', '"'>()) return false;
+        char* p = put_iso_date(at, r);
+        *p++ = ',';
+        p = PaddedText(r.amount).put(p);
+        *p++ = ',';
+        p = person.put(guarded(p, r.person));
+        *p++ = ',';
+        p = item.put(guarded(p, r.item));
+        *p++ = ',';
+        p = category.put(guarded(p, r.category));
+        *p++ = '\r';
+        *p++ = '\n';
+        at = p;
+        return true;
+    }
+
+    // The guard's quote at p when the cell starts a formula and the guard is on; returns the end.
+    char* guarded(char* p, std::string_view cp437) const {
+        if (guard_ && !cp437.empty() && bytes_.formula[byte_of(cp437[0])]) *p++ = '\'';
+        return p;
+    }
+
     const CellBytes& bytes_ = cell_bytes();
     bool guard_;
 };

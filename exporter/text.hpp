@@ -72,13 +72,19 @@ inline char* put_text(char* p, std::string_view s) {
 }
 
 #if defined(__SSE2__)
-// Whether the sixteen bytes are each printable ASCII and none of the marked ones.
+// Which of the sixteen bytes are not printable ASCII or are one of the marked ones, a bit
+// each.
+template <char... Marked>
+[[gnu::always_inline]] inline unsigned off_bits(__m128i v) {
+    // One more, as signed bytes: 127 and those from 128 on come out negative, below the
+    // blank's 33 with those below the blank.
+    __m128i off = _mm_cmplt_epi8(_mm_add_epi8(v, _mm_set1_epi8(1)), _mm_set1_epi8(' ' + 1));
+    ((off = _mm_or_si128(off, _mm_cmpeq_epi8(v, _mm_set1_epi8(Marked)))), ...);
+    return static_cast<unsigned>(_mm_movemask_epi8(off));
+}
 template <char... Marked>
 inline bool plain_block(__m128i v) {
-    // Compared as signed bytes, those from 128 on are below the blank too.
-    __m128i off = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\x7f')));
-    ((off = _mm_or_si128(off, _mm_cmpeq_epi8(v, _mm_set1_epi8(Marked)))), ...);
-    return _mm_movemask_epi8(off) == 0;
+    return off_bits<Marked...>(v) == 0;
 }
 inline std::int32_t load32(const char* p) {
     std::int32_t x;
@@ -86,6 +92,46 @@ inline std::int32_t load32(const char* p) {
     return x;
 }
 #endif
+
+// A text of a padded record (ledger::RecordView::padded), loaded whole in one step: its
+// bytes and those after it up to kTextPadding, so that whether it is plain and its copy
+// take no branch on its length. It is at most kTextPadding bytes (fits()).
+class PaddedText {
+public:
+    static constexpr std::size_t kBytes = ledger::kTextPadding;
+    static bool fits(std::string_view s) { return s.size() <= kBytes; }
+
+    explicit PaddedText(std::string_view s) : size_(s.size()) {
+#if defined(__SSE2__)
+        lo_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data()));
+        hi_ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + 16));
+#else
+        text_ = s;
+#endif
+    }
+    std::size_t size() const { return size_; }
+    // Whether it is plain_text<Marked...>.
+    template <char... Marked>
+    [[gnu::always_inline]] bool plain() const;
+    // Its bytes at p, which has room for kBytes; returns their end.
+    char* put(char* p) const {
+#if defined(__SSE2__)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), lo_);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), hi_);
+        return p + size_;
+#else
+        return put_text(p, text_);
+#endif
+    }
+
+private:
+    std::size_t size_;
+#if defined(__SSE2__)
+    __m128i lo_, hi_;
+#else
+    std::string_view text_;
+#endif
+};
 
 // Whether every byte of the text is its own glyph, which are the bytes of printable ASCII
 // (32 to 126), and none is one of the marked ones: a text that a format writes as it
@@ -124,6 +170,17 @@ inline bool plain_text(std::string_view s) {
         if (b < 32 || b > 126 || ((p[i] == Marked) || ...)) return false;
     }
     return true;
+#endif
+}
+
+template <char... Marked>
+inline bool PaddedText::plain() const {
+#if defined(__SSE2__)
+    // The bits of its own bytes only, which the padding's do not touch.
+    const unsigned own = size_ >= kBytes ? ~0u : (1u << size_) - 1;
+    return ((off_bits<Marked...>(lo_) | off_bits<Marked...>(hi_) << 16) & own) == 0;
+#else
+    return plain_text<Marked...>(text_);
 #endif
 }
 

@@ -211,6 +211,41 @@ struct DatedRecords::State {
         return is_record;
     }
 
+    // The file's record, read from its line, handed on with what is said about it; false
+    // when the taker stopped the run.
+    bool hand_on(FileRun& f, std::uint64_t number, const DatedRecords::TakeView& take) {
+        f.latest_month = std::max(f.latest_month, f.record.month);
+        if (!f.warning.empty()) notice(NoticeKind::record_warning, f, number, dos::to_utf8(f.warning));
+        if (after_today(f.record)) {
+            notice(NoticeKind::after_today, f, number,
+                   "dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
+        }
+        ++f.records;
+        ++records;
+        if (options.period.contains(f.record) && !take(f.record, number)) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    // The record lines in the shape the recorder gives them, as they lie in the reader's
+    // block (common_record), up to any other line or a month that goes back, which the
+    // line by line reading takes; false when the taker stopped the run.
+    bool common_lines(LedgerReader& in, FileRun& f, const DatedRecords::TakeView& take) {
+        std::string_view block = in.block();
+        f.warning.clear();
+        for (;;) {
+            std::size_t length = 0;
+            const std::size_t used = common_record(block, *f.year, f.record, length);
+            if (used == 0 || f.record.month < f.latest_month) return true;
+            in.take_line(length, used);
+            block.remove_prefix(used);
+            ++f.body_lines;
+            if (!hand_on(f, in.line_number(), take)) return false;
+        }
+    }
+
     // What is said once the file is read; false when the run cannot go on.
     bool file_end(LedgerReader& in, const FileRun& f) {
         if (in.read_error() != 0) {
@@ -290,7 +325,9 @@ bool DatedRecords::add_views(LedgerReader& in, const std::string& file, const Ta
     FileRun f(display_name(file));
     f.year = options.year ? options.year : header_year(in.first_line());
     std::string_view line;
-    while (in.next(line)) {
+    for (;;) {
+        if (f.year && !s.common_lines(in, f, take)) return false;
+        if (!in.next(line)) break;
         ++f.body_lines;
         const bool cut = in.line_length() > line.size();
         if (!cut && blank_line(line)) continue;
@@ -316,18 +353,7 @@ bool DatedRecords::add_views(LedgerReader& in, const std::string& file, const Ta
             s.notice(NoticeKind::not_record, f, in.line_number(), "not a transaction: " + dos::to_utf8(f.reason));
             continue;
         }
-        f.latest_month = std::max(f.latest_month, f.record.month);
-        if (!f.warning.empty()) s.notice(NoticeKind::record_warning, f, in.line_number(), dos::to_utf8(f.warning));
-        if (s.after_today(f.record)) {
-            s.notice(NoticeKind::after_today, f, in.line_number(),
-                     "dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
-        }
-        ++f.records;
-        ++s.records;
-        if (options.period.contains(f.record) && !take(f.record, in.line_number())) {
-            s.failed = true;
-            return false;
-        }
+        if (!s.hand_on(f, in.line_number(), take)) return false;
     }
     return s.file_end(in, f);
 }

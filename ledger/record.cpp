@@ -41,6 +41,7 @@ bool all_digits(std::string_view s) {
 // instead of a byte at a time; a field that reaches past those bytes is trimmed as before.
 class TextBits {
 public:
+    TextBits() = default;
     explicit TextBits(std::string_view line) : line_(line) {
         const std::size_t n = std::min(line.size(), kCovered);
         for (std::size_t at = 0; at < n; at += 64)
@@ -59,6 +60,32 @@ public:
         const auto end = 64 - static_cast<std::size_t>(std::countl_zero(bits));
         return {line_.data() + from + first, end - first};
     }
+
+#if defined(__SSE2__)
+    // The bits of the line at p, up to its first CR or LF, found in the same pass: false
+    // when none is in the first 128 bytes, which must be readable.
+    bool scan_line(const char* p) {
+        for (std::size_t at = 0; at < kCovered; at += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i is_nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
+            const __m128i is_blank = _mm_or_si128(is_nul, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+            // The bytes from the line end on are not the line's.
+            const unsigned in_line = ends == 0 ? 0xFFFFu : (1u << std::countr_zero(ends)) - 1;
+            const auto text = static_cast<unsigned>(~_mm_movemask_epi8(is_blank)) & in_line;
+            const auto nul = static_cast<unsigned>(_mm_movemask_epi8(is_nul)) & in_line;
+            text_[at / 64] |= std::uint64_t{text} << (at % 64);
+            nul_[at / 64] |= std::uint64_t{nul} << (at % 64);
+            if (ends != 0) {
+                line_ = {p, at + static_cast<std::size_t>(std::countr_zero(ends))};
+                return true;
+            }
+        }
+        return false;
+    }
+#endif
+    std::string_view line() const { return line_; }
 
     // Whether columns [from, from + width) hold a NUL byte.
     bool has_nul(std::size_t from, std::size_t width) const {
@@ -202,7 +229,84 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value, std:
     return true;
 }
 
+// The amount column as the recorder writes the common amount: blanks, an optional "-",
+// digits without a leading zero, a point and two digits ending at column 23, then a blank.
+// Its bytes are looked at together, columns 9-24 in one step where the processor compares
+// sixteen bytes at once (SSE2), instead of one by one. out is then the amount as it stands,
+// as plain_amount gives it.
+bool common_amount(std::string_view line, std::string_view& out) {
+    if (line.size() <= kAmountEnd || line[kAmountEnd] != ' ') return false;
+    const char* p = line.data() + kAmountStart;
+    unsigned blank = 0, digit = 0, minus = 0;  // bit i: column 9 + i
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    // Compared as signed bytes, those from 128 on are below '0'.
+    digit = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+    minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+#else
+    for (unsigned i = 0; i < 16; ++i) {
+        blank |= static_cast<unsigned>(p[i] == ' ') << i;
+        digit |= static_cast<unsigned>(is_digit(p[i])) << i;
+        minus |= static_cast<unsigned>(p[i] == '-') << i;
+    }
+#endif
+    constexpr unsigned kColumn = (1u << kAmountWidth) - 1;
+    constexpr unsigned kPoint = kAmountWidth - 3;  // the point's bit; the cents' two follow
+    const unsigned filled = ~blank & kColumn;
+    if (filled == 0) return false;
+    const auto first = static_cast<unsigned>(std::countr_zero(filled));
+    if (filled != (kColumn & ~((1u << first) - 1))) return false;  // a blank inside
+    if (p[kPoint] != '.' || (digit >> (kPoint + 1) & 3u) != 3u) return false;
+    const unsigned whole = filled & ~(minus & (1u << first)) & ((1u << kPoint) - 1);
+    if (whole == 0 || (digit & whole) != whole || p[std::countr_zero(whole)] == '0') return false;
+    out = line.substr(kAmountStart + first, kAmountWidth - first);
+    return true;
+}
+
+// The date columns as the recorder writes them: a blank and a month name, two blanks, the
+// day right-aligned in columns 7-8, a day of the month in the year.
+bool common_date(std::string_view line, int year, RecordView& r) {
+    if (line[0] != ' ' || line[4] != ' ' || line[5] != ' ') return false;
+    r.month = month_number(line.substr(1, 3));
+    const char tens = line[6], ones = line[7];
+    if (r.month == 0 || !is_digit(ones) || (tens != ' ' && !is_digit(tens))) return false;
+    r.day = (tens == ' ' ? 0 : 10 * (tens - '0')) + (ones - '0');
+    return r.day >= 1 && r.day <= days_in_month(r.month, year);
+}
+
 }  // namespace
+
+std::size_t common_record(std::string_view block, int year, RecordView& r, std::size_t& length) {
+#if defined(__SSE2__)
+    if (block.size() < kCommonBlock) return 0;
+    TextBits text;
+    if (!text.scan_line(block.data())) return 0;
+    const std::string_view line = text.line();
+    if (line.size() <= kAmountEnd || !common_date(line, year, r) || !common_amount(line, r.amount)) return 0;
+    // An empty text too stands in the block, where its padding can be read.
+    auto field = [&](std::size_t from, std::size_t width) {
+        const std::string_view t = text.trimmed(from, width);
+        return t.empty() ? block.substr(from, 0) : t;
+    };
+    r.person = field(kAmountEnd, kPersonWidth);
+    r.item = field(kAmountEnd + kPersonWidth, kItemWidth);
+    r.category = field(kAmountEnd + kPersonWidth + kItemWidth, kCategoryWidth);
+    constexpr std::size_t kRecordEnd = kAmountEnd + kPersonWidth + kItemWidth + kCategoryWidth;
+    if (!text.trimmed(kRecordEnd, std::string_view::npos).empty()) return 0;
+    r.year = year;
+    r.padded = true;  // the line ends within the first 128 bytes of the block's kCommonBlock
+    length = line.size();
+    return length + (block[length] == '\r' && block[length + 1] == '\n' ? 2 : 1);
+#else
+    (void)block;
+    (void)year;
+    (void)r;
+    (void)length;
+    return 0;
+#endif
+}
 
 void copy_record(const RecordView& view, Record& record) {
     record.year = view.year;
@@ -343,28 +447,21 @@ bool parse_record(std::string_view line, int year, RecordView& r, std::string& a
     }
     const TextBits text(line);
     r.year = year;
-    r.month = line[0] == ' ' ? month_number(line.substr(1, 3)) : 0;
-    if (r.month == 0) {
-        const std::string_view month_text = line.substr(0, kMonthWidth);
-        if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
-        if (month_text[0] != ' ') {
-            return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
-        }
-        return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
+    r.padded = false;
+    const std::string_view month_text = line.substr(0, kMonthWidth);
+    if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
+    if (month_text[0] != ' ') {
+        return fail("columns 1-4 hold " + quoted(month_text) + ", not a blank and a month name");
     }
+    r.month = month_number(month_text.substr(1));
+    if (r.month == 0) return fail("unknown month " + quoted(month_text.substr(1)) + " in columns 2-4");
 
-    // The day as the recorder writes it, behind blanks in columns 7-8; else read as it comes.
-    const char tens = line[6], ones = line[7];
-    if (line[4] == ' ' && line[5] == ' ' && is_digit(ones) && (tens == ' ' || is_digit(tens))) {
-        r.day = (tens == ' ' ? 0 : 10 * (tens - '0')) + (ones - '0');
-    } else {
-        const std::string_view day_text = text.trimmed(kMonthWidth, kDayWidth);
-        if (day_text.empty()) return fail("no day in columns 5-8");
-        if (!all_digits(day_text) || day_text.size() > 2) {
-            return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
-        }
-        r.day = dos::read_number(day_text);
+    const std::string_view day_text = text.trimmed(kMonthWidth, kDayWidth);
+    if (day_text.empty()) return fail("no day in columns 5-8");
+    if (!all_digits(day_text) || day_text.size() > 2) {
+        return fail("the day " + quoted(day_text) + " in columns 5-8 is not a number");
     }
+    r.day = dos::read_number(day_text);
     const int last_day = days_in_month(r.month, year);
     if (r.day < 1 || r.day > last_day) {
         return fail("day " + std::to_string(r.day) + " is not in " + month_name(r.month) + " " + std::to_string(year) +
