@@ -5,6 +5,7 @@
 // keeps what they wrote; nothing is made in a string on the way.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -113,6 +114,9 @@ public:
     // Whether it is plain_text<Marked...>.
     template <char... Marked>
     [[gnu::always_inline]] bool plain() const;
+    // Whether each of its bytes is one of those given.
+    template <char... Bytes>
+    [[gnu::always_inline]] bool all_of() const;
     // Its bytes at p, which has room for kBytes; returns their end.
     char* put(char* p) const {
 #if defined(__SSE2__)
@@ -169,6 +173,23 @@ inline bool plain_text(std::string_view s) {
         const std::uint8_t b = byte_of(p[i]);
         if (b < 32 || b > 126 || ((p[i] == Marked) || ...)) return false;
     }
+    return true;
+#endif
+}
+
+template <char... Bytes>
+inline bool PaddedText::all_of() const {
+#if defined(__SSE2__)
+    const unsigned own = size_ >= kBytes ? ~0u : (1u << size_) - 1;
+    auto bits = [](__m128i v) {
+        __m128i in = _mm_setzero_si128();
+        ((in = _mm_or_si128(in, _mm_cmpeq_epi8(v, _mm_set1_epi8(Bytes)))), ...);
+        return static_cast<unsigned>(_mm_movemask_epi8(in));
+    };
+    return ((bits(lo_) | bits(hi_) << 16) & own) == own;
+#else
+    for (char c : text_)
+        if (((c != Bytes) && ...)) return false;
     return true;
 #endif
 }
@@ -255,7 +276,9 @@ struct Amount {
 inline Amount as_is(std::string_view amount) { return {false, amount}; }
 inline Amount negated(std::string_view amount) {
     if (!amount.empty() && amount[0] == '-') return {false, amount.substr(1)};
-    return {amount.find_first_not_of("0.") != std::string_view::npos, amount};
+    bool zero = true;
+    for (char c : amount) zero &= c == '0' || c == '.';
+    return {!zero, amount};
 }
 
 // How a format writes a posting line: its indent, and the currency's sign before the
@@ -264,22 +287,80 @@ struct Posting {
     std::string_view indent, before, after;
 };
 
+// n blanks at p, which has room for 64 at least; returns their end. As many as a posting
+// line has are put in one fixed move, without a call.
+inline char* put_blanks(char* p, std::size_t n) {
+    constexpr std::size_t kAtOnce = 64;
+    if (n > kAtOnce) {
+        std::memset(p, ' ', n);
+    } else {
+        static constexpr char kBlanks[kAtOnce + 1] = "                                                                ";
+        std::memcpy(p, kBlanks, kAtOnce);
+    }
+    return p + n;
+}
+
 // A posting line: the indent, the account (of width code points), blanks up to the column
-// where the amount ends (two at least), the amount. Room for the account, the amount and
-// 64 bytes. Inline, so that the style's texts are copied as the constants they are.
-inline char* put_posting(char* p, const Posting& style, std::string_view account, std::size_t width, Amount amount) {
+// where the amount ends (two at least), the amount. Room for the indent, the account, the
+// amount and 64 bytes. Inline, so that the style's texts are copied as the constants they are.
+// The blanks of a posting line between an account of width code points and an amount of
+// money ones: up to the column where the amount ends (two at least).
+inline std::size_t posting_pad(std::size_t width, std::size_t money) {
     constexpr std::size_t kAccountColumn = 38;  // code points from the indent to the amount
     constexpr std::size_t kAmountWidth = 12;
+    std::size_t pad = width + 2 < kAccountColumn ? kAccountColumn - width : 2;
+    if (money < kAmountWidth) pad += kAmountWidth - money;
+    return pad;
+}
+
+inline char* put_posting(char* p, const Posting& style, std::string_view account, std::size_t width, Amount amount) {
     p = put_text(p, style.indent);
     p = put_text(p, account);
-    std::size_t pad = width + 2 < kAccountColumn ? kAccountColumn - width : 2;
     const std::size_t money = style.before.size() + (amount.minus ? 1 : 0) + amount.digits.size();
-    if (money < kAmountWidth) pad += kAmountWidth - money;
-    std::memset(p, ' ', pad);
-    p += pad;
+    p = put_blanks(p, posting_pad(width, money));
     p = put_text(p, style.before);
     if (amount.minus) *p++ = '-';
     p = put_text(p, amount.digits);
+    p = put_text(p, style.after);
+    *p++ = '\n';
+    return p;
+}
+
+// The start of the posting lines of one account, kept with blanks after it: the indent, the
+// account and the blanks up to the amount go out in one fixed move, for an indent and
+// account of up to kLongest bytes (fits()).
+class PostingStart {
+public:
+    static constexpr std::size_t kLongest = 40;
+
+    PostingStart(const Posting& style, std::string_view account, std::size_t width)
+        : bytes_(std::string(style.indent) + std::string(account)), size_(bytes_.size()), width_(width) {
+        bytes_.resize(std::max(kMove, size_), ' ');
+    }
+    bool fits() const { return size_ <= kLongest; }
+    // At p, which has room for kMove bytes, before an amount of money code points; returns
+    // the end.
+    char* put(char* p, std::size_t money) const {
+        std::memcpy(p, bytes_.data(), kMove);
+        return p + size_ + posting_pad(width_, money);
+    }
+
+private:
+    static constexpr std::size_t kMove = 96;  // kLongest and the most blanks a posting has
+
+    std::string bytes_;
+    std::size_t size_, width_;
+};
+
+// put_posting for a start that fits and a padded amount: the amount is digits after a minus
+// when minus is set. Room for 128 bytes and the currency.
+inline char* put_posting(char* p, const Posting& style, const PostingStart& start, bool minus,
+                         const PaddedText& digits) {
+    p = start.put(p, style.before.size() + (minus ? 1 : 0) + digits.size());
+    p = put_text(p, style.before);
+    *p = '-';
+    p += minus ? 1 : 0;
+    p = digits.put(p);
     p = put_text(p, style.after);
     *p++ = '\n';
     return p;
