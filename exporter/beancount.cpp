@@ -1,7 +1,5 @@
 #include "exporter/beancount.hpp"
 
-#include <array>
-#include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
@@ -61,70 +59,9 @@ char* put_string(char* p, std::string_view cp437, const Glyphs& g) {
     return ledger::iso_date(a) < ledger::iso_date(b);
 }
 
-// The accounts of the categories met lately, by their text: the bytes of one of up to 16
-// as two words, in a table of slots that a text's hash picks, each remembering the last
-// text that came to it. A text that is not there is named the long way (account_of).
-class AccountCache {
-public:
-    static constexpr std::size_t kLongest = 16;
-
-    // The account index of the text, if it is the one its slot remembers.
-    std::optional<std::size_t> find(std::string_view text, bool padded) const {
-        if (text.size() > kLongest) return std::nullopt;
-        const Key key = key_of(text, padded);
-        const Slot& slot = slots_[slot_of(key)];
-        if (slot.used && slot.key == key) return slot.index;
-        return std::nullopt;
-    }
-    void remember(std::string_view text, std::size_t index) {
-        if (text.size() > kLongest) return;
-        const Key key = key_of(text, false);
-        slots_[slot_of(key)] = {key, index, true};
-    }
-
-private:
-    struct Key {
-        std::uint64_t low = 0, high = 0, size = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct Slot {
-        Key key;
-        std::size_t index = 0;
-        bool used = false;
-    };
-    static constexpr std::size_t kSlots = 1024;
-
-    // A padded text's 16 bytes are loaded whole, those past its end cleared by a mask.
-    static Key key_of(std::string_view text, bool padded) {
-        alignas(16) unsigned char bytes[kLongest] = {};
-        bool loaded = false;
-#if defined(__SSE2__)
-        static constexpr unsigned char kMasks[2 * kLongest] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-        if (padded) {
-            const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + kLongest - text.size()));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_and_si128(v, mask));
-            loaded = true;
-        }
-#endif
-        if (!loaded && !text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Key key;
-        std::memcpy(&key.low, bytes, 8);
-        std::memcpy(&key.high, bytes + 8, 8);
-        key.size = text.size();
-        return key;
-    }
-    static std::size_t slot_of(const Key& key) {
-        const std::uint64_t h = (key.low * 0x9E3779B97F4A7C15ull) ^ (key.high * 0xC2B2AE3D27D4EB4Full) ^ key.size;
-        return static_cast<std::size_t>(h >> 54) % kSlots;
-    }
-
-    std::array<Slot, kSlots> slots_{};
-};
-
 class BeancountWriter final : public FormatWriter {
-    struct Open;  // an account of the categories, and when it is opened
+    struct Open;   // an account of the categories, and when it is opened
+    struct Known;  // a category's account as the cache keeps it
 
 public:
     explicit BeancountWriter(const WriteOptions& options)
@@ -137,15 +74,15 @@ public:
     void entry(const RecordView& r, Output& out) override {
         const dos::Date date = ledger::date_of(r);
         if (!first_date_ || earlier(date, *first_date_)) first_date_ = date;
-        const Open& open = account_of(r, date);
-        const std::string& account = open.account;
+        const Known& known = account_of(r, date);
+        const std::string& account = opens_[known.index].account;
         const Glyphs& g = glyphs_;
         char* p = out.room(384 + 3 * (r.person.size() + r.item.size() + r.category.size()) + account.size() +
                            cash_.size() + 2 * r.amount.size());
         *p++ = '\n';
         p = put_iso_date(p, date);
         p = put_text(p, " *");
-        if (r.padded && put_padded_rest(p, r, open)) {
+        if (r.padded && put_padded_rest(p, r, known.start)) {
             out.done(p);
             return;
         }
@@ -180,9 +117,9 @@ private:
     // (printable ASCII without a backslash or a quote, no blank at either end), each text
     // in one move: the person and the item in quotes, the category's metadata line, the
     // postings. p moves to its end. False, nothing written, for another record.
-    bool put_padded_rest(char*& p, const RecordView& r, const Open& open) const {
+    bool put_padded_rest(char*& p, const RecordView& r, const PostingStart& start) const {
         if (!PaddedText::fits(r.person) || !PaddedText::fits(r.item) || !PaddedText::fits(r.category) ||
-            !PaddedText::fits(r.amount) || r.amount.empty() || !open.start.fits() || !cash_start_.fits()) {
+            !PaddedText::fits(r.amount) || r.amount.empty() || !start.fits() || !cash_start_.fits()) {
             return false;
         }
         const PaddedText person(r.person), item(r.item), category(r.category);
@@ -209,7 +146,7 @@ private:
         // it is zero).
         const bool negative = r.amount[0] == '-';
         const PaddedText digits(r.amount.substr(negative ? 1 : 0));
-        at = put_posting(at, kPosting, open.start, negative, digits);
+        at = put_posting(at, kPosting, start, negative, digits);
         at = put_posting(at, kPosting, cash_start_, !negative && !digits.all_of<'0', '.'>(), digits);
         p = at;
         return true;
@@ -227,17 +164,20 @@ private:
     }
 
     // The record's category account, opened on its date if that is the earliest yet.
-    const Open& account_of(const RecordView& r, const dos::Date& date) {
-        std::size_t index = 0;
-        if (const auto known = cache_.find(r.category, r.padded)) {
-            index = *known;
-        } else {
-            index = account_index(r.category);
-            cache_.remember(r.category, index);
+    struct Known {
+        std::size_t index = 0;  // in opens_
+        PostingStart start;     // of its postings
+    };
+    const Known& account_of(const RecordView& r, const dos::Date& date) {
+        const Known* known = cache_.find(r.category, r.padded);
+        if (known == nullptr) {
+            const std::size_t index = account_index(r.category);
+            const std::string& name = opens_[index].account;
+            known = &cache_.remember(r.category, Known{index, PostingStart(kPosting, name, name.size())});
         }
-        Open& open = opens_[index];
+        Open& open = opens_[known->index];
         if (!open.date || earlier(date, *open.date)) open.date = date;
-        return open;
+        return *known;
     }
 
     // The index in opens_ of the category's account, a new one (not dated until its first
@@ -257,7 +197,7 @@ private:
         const auto found = index_of_.find(name);
         if (found != index_of_.end()) return found->second;
         index_of_.emplace(name, opens_.size());
-        opens_.push_back({name, std::nullopt, PostingStart(kPosting, name, name.size())});
+        opens_.push_back({name, std::nullopt});
         return opens_.size() - 1;
     }
 
@@ -267,11 +207,10 @@ private:
     struct Open {
         std::string account;
         std::optional<dos::Date> date;  // the earliest of its entries
-        PostingStart start;             // of its postings
     };
     std::vector<Open> opens_;                      // in the order of first use
     std::map<std::string, std::size_t> index_of_;  // account -> index in opens_
-    AccountCache cache_;                           // category text -> index in opens_
+    TextCache<Known> cache_;                       // category text -> its account
     std::optional<dos::Date> first_date_;          // the earliest of all entries
 };
 

@@ -6,11 +6,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dostext/date.hpp"
 #include "dostext/utf8.hpp"
@@ -333,6 +336,7 @@ class PostingStart {
 public:
     static constexpr std::size_t kLongest = 40;
 
+    PostingStart() = default;
     PostingStart(const Posting& style, std::string_view account, std::size_t width)
         : bytes_(std::string(style.indent) + std::string(account)), size_(bytes_.size()), width_(width) {
         bytes_.resize(std::max(kMove, size_), ' ');
@@ -349,7 +353,7 @@ private:
     static constexpr std::size_t kMove = 96;  // kLongest and the most blanks a posting has
 
     std::string bytes_;
-    std::size_t size_, width_;
+    std::size_t size_ = 0, width_ = 0;
 };
 
 // put_posting for a start that fits and a padded amount: the amount is digits after a minus
@@ -365,5 +369,74 @@ inline char* put_posting(char* p, const Posting& style, const PostingStart& star
     *p++ = '\n';
     return p;
 }
+
+// What a writer keeps for each of the texts met lately (the accounts of the categories),
+// by the text: the bytes of one of up to 16 as two words, in a table of slots that a
+// text's hash picks, each holding the last text that came to it. So it stays the same size
+// however many texts there are; a text that is not there is looked up the long way, and
+// remembered.
+template <typename Value>
+class TextCache {
+public:
+    static constexpr std::size_t kLongest = 16;
+
+    // What the text's slot holds, if the slot holds the text; a padded text (that of a
+    // padded record) is loaded whole.
+    const Value* find(std::string_view text, bool padded) const {
+        if (text.size() > kLongest) return nullptr;
+        const Key key = key_of(text, padded);
+        const Slot& slot = slots_[slot_of(key)];
+        return slot.used && slot.key == key ? &slot.value : nullptr;
+    }
+    // The value kept for the text; valid until the next call.
+    const Value& remember(std::string_view text, Value value) {
+        if (text.size() > kLongest) return *(longer_ = std::move(value));
+        const Key key = key_of(text, false);
+        Slot& slot = slots_[slot_of(key)];
+        slot = {key, std::move(value), true};
+        return slot.value;
+    }
+
+private:
+    struct Key {
+        std::uint64_t low = 0, high = 0, size = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct Slot {
+        Key key;
+        Value value;
+        bool used = false;
+    };
+    static constexpr std::size_t kSlots = 1024;
+
+    // A padded text's 16 bytes are loaded whole, those past its end cleared by a mask.
+    static Key key_of(std::string_view text, bool padded) {
+        alignas(16) unsigned char bytes[kLongest] = {};
+        bool loaded = false;
+#if defined(__SSE2__)
+        static constexpr unsigned char kMasks[2 * kLongest] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                               0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        if (padded) {
+            const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + kLongest - text.size()));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_and_si128(v, mask));
+            loaded = true;
+        }
+#endif
+        if (!loaded && !text.empty()) std::memcpy(bytes, text.data(), text.size());
+        Key key;
+        std::memcpy(&key.low, bytes, 8);
+        std::memcpy(&key.high, bytes + 8, 8);
+        key.size = text.size();
+        return key;
+    }
+    static std::size_t slot_of(const Key& key) {
+        const std::uint64_t h = (key.low * 0x9E3779B97F4A7C15ull) ^ (key.high * 0xC2B2AE3D27D4EB4Full) ^ key.size;
+        return static_cast<std::size_t>(h >> 54) % kSlots;
+    }
+
+    std::vector<Slot> slots_ = std::vector<Slot>(kSlots);
+    std::optional<Value> longer_;  // that of the last text too long for a slot
+};
 
 }  // namespace exporter
