@@ -33,6 +33,11 @@ public:
         return *this;
     }
 
+    // Room for n bytes in all, so that the block does not grow until they are there.
+    void reserve(std::size_t n) {
+        if (n > capacity_) grow(n - size_);
+    }
+
     std::string_view view() const { return {data_.get(), size_}; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -42,7 +47,7 @@ private:
     // Room for n bytes more: the block at least doubled, what it holds kept.
     void grow(std::size_t n) {
         std::size_t capacity = capacity_ < 4096 ? 4096 : 2 * capacity_;
-        while (capacity - size_ < n) capacity *= 2;
+        if (capacity - size_ < n) capacity = size_ + n;
         auto data = std::make_unique_for_overwrite<char[]>(capacity);
         if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
         data_ = std::move(data);

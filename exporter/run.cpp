@@ -210,6 +210,13 @@ std::string help_text() {
 
 std::string version_text() { return ledger::version_text(kProgram, PURSEXPORT_VERSION); }
 
+Spool::Spool(std::size_t memory_limit, int file, Failure failure)
+    : limit_(memory_limit), file_(file), own_file_(file < 0), failure_(failure) {
+    // What is held before a spill, and the record that reaches the limit: the block never grows.
+    constexpr std::size_t kRecordRoom = 1 << 16;
+    if (limit_ <= (1u << 24)) text_.reserve(limit_ + kRecordRoom);
+}
+
 Spool::~Spool() {
     if (own_file_ && file_ >= 0) ::close(file_);
 }

@@ -49,8 +49,7 @@ public:
     enum class Failure { ends_run, at_flush };
 
     explicit Spool(std::size_t memory_limit = static_cast<std::size_t>(-1), int file = -1,
-                   Failure failure = Failure::ends_run)
-        : limit_(memory_limit), file_(file), own_file_(file < 0), failure_(failure) {}
+                   Failure failure = Failure::ends_run);
     ~Spool();
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
