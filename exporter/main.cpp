@@ -117,6 +117,26 @@ int open_inputs(const std::vector<std::string>& files, std::vector<int>& fds) {
     return 0;
 }
 
+// The run over the files opened, into out; the status it ends with.
+int export_files(const exporter::Options& options, const std::vector<int>& fds, exporter::Spool& out) {
+    exporter::Export run(options, out, [](const std::string& m) { write_all(2, m); });
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        ledger::LedgerReader in(fds[i], exporter::kLongestLine);
+        const bool go_on = run.add(in, options.files[i]);
+        if (fds[i] != 0) ::close(fds[i]);
+        if (!go_on) break;
+    }
+    return run.finish();
+}
+
+// The output of a run that succeeded put in the file of -o; the exit status.
+int end_output_file(const std::string& path, ledger::OutputFile& output, exporter::Spool& out) {
+    const bool written = output.replaces() ? out.flush() : out.copy_to(output.fd());
+    if (!written) return fail(path);
+    if (const ledger::IoResult r = output.commit(); !r.ok()) return say(path, r.message());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,19 +175,9 @@ int main(int argc, char** argv) {
     const int spool_file = straight ? 1 : to_file && output.replaces() ? output.fd() : -1;
     exporter::Spool out(kSpoolMemory, spool_file,
                         straight ? exporter::Spool::Failure::at_flush : exporter::Spool::Failure::ends_run);
-    exporter::Export run(options, out, [](const std::string& m) { write_all(2, m); });
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        ledger::LedgerReader in(fds[i], exporter::kLongestLine);
-        const bool go_on = run.add(in, options.files[i]);
-        if (fds[i] != 0) ::close(fds[i]);
-        if (!go_on) break;
-    }
-    const int status = run.finish();
+    const int status = export_files(options, fds, out);
     if (straight) return end_straight_output(status, out);
     if (status != 0) return status;
     if (!to_file) return out.copy_to(1) ? 0 : fail("write error");
-    const bool written = output.replaces() ? out.flush() : out.copy_to(output.fd());
-    if (!written) return fail(options.output);
-    if (const ledger::IoResult r = output.commit(); !r.ok()) return say(options.output, r.message());
-    return 0;
+    return end_output_file(options.output, output, out);
 }

@@ -125,7 +125,8 @@ TEST(CommonRecord, LeavesEveryOtherLineToTheStepByStepReading) {
 
 TEST(CommonRecord, AgreesWithTheStepByStepReadingOnMangledLines) {
     std::mt19937 random(20240305);
-    const std::string bytes = std::string(" \0\r\n\x1a\xff-.09aJ,\"\x82\t:;", 20);
+    static constexpr char kBytes[] = " \0\r\n\x1a\xff-.09aJ,\"\x82\t:;";
+    const std::string bytes(kBytes, sizeof kBytes - 1);
     const std::vector<std::string> starts = {
         recorder_line(3, 5, "12.50", "Office Depot", "paper", "office"),
         recorder_line(11, 28, "-7.05", "Corner Market", "milk", "food"),
@@ -152,6 +153,31 @@ TEST(CommonRecord, AgreesWithTheStepByStepReadingOnMangledLines) {
         taken += check_lanes_agree(line, "\r\n") ? 1 : 0;
     }
     EXPECT_GT(taken, 4000);  // mangled in the blanks, most lines are still the recorder's shape
+}
+
+// Every three bytes there are, read as a month name the one way and the other: in any
+// case, and no byte but a letter taken for one.
+TEST(CommonRecord, MonthNamesAreReadAsTheyWereLetterByLetter) {
+    const std::string_view names = "janfebmaraprmayjunjulaugsepoctnovdec";
+    auto lower = [](int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
+    int found = 0;
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            for (int c = 0; c < 256; ++c) {
+                int want = 0;
+                for (int m = 0; m < 12 && want == 0; ++m) {
+                    if (lower(a) == names[3 * m] && lower(b) == names[3 * m + 1] && lower(c) == names[3 * m + 2]) {
+                        want = m + 1;
+                    }
+                }
+                const char letters[] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c)};
+                const int got = ledger::month_number(std::string_view(letters, 3));
+                if (got != want) ADD_FAILURE() << a << " " << b << " " << c << ": " << got << ", not " << want;
+                found += got != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(found, 12 * 8);
 }
 
 // ---------------------------------------------------------------------------------------
