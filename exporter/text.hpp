@@ -202,6 +202,7 @@ inline bool PaddedText::plain() const {
 #if defined(__SSE2__)
     // The bits of its own bytes only, which the padding's do not touch.
     const unsigned own = size_ >= kBytes ? ~0u : (1u << size_) - 1;
+    if (size_ <= 16) return (off_bits<Marked...>(lo_) & own) == 0;  // most fields
     return ((off_bits<Marked...>(lo_) | off_bits<Marked...>(hi_) << 16) & own) == 0;
 #else
     return plain_text<Marked...>(text_);
@@ -308,9 +309,9 @@ inline char* put_blanks(char* p, std::size_t n) {
 // amount and 64 bytes. Inline, so that the style's texts are copied as the constants they are.
 // The blanks of a posting line between an account of width code points and an amount of
 // money ones: up to the column where the amount ends (two at least).
+constexpr std::size_t kAccountColumn = 38;  // code points from the indent to the amount
+constexpr std::size_t kAmountWidth = 12;
 inline std::size_t posting_pad(std::size_t width, std::size_t money) {
-    constexpr std::size_t kAccountColumn = 38;  // code points from the indent to the amount
-    constexpr std::size_t kAmountWidth = 12;
     std::size_t pad = width + 2 < kAccountColumn ? kAccountColumn - width : 2;
     if (money < kAmountWidth) pad += kAmountWidth - money;
     return pad;
@@ -334,7 +335,7 @@ inline char* put_posting(char* p, const Posting& style, std::string_view account
 // account of up to kLongest bytes (fits()).
 class PostingStart {
 public:
-    static constexpr std::size_t kLongest = 40;
+    static constexpr std::size_t kLongest = 30;
 
     PostingStart() = default;
     PostingStart(const Posting& style, std::string_view account, std::size_t width)
@@ -350,7 +351,8 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMove = 96;  // kLongest and the most blanks a posting has
+    static constexpr std::size_t kMove = 80;  // kLongest and the most blanks a posting has
+    static_assert(kMove >= kLongest + kAccountColumn + kAmountWidth);
 
     std::string bytes_;
     std::size_t size_ = 0, width_ = 0;
@@ -411,23 +413,23 @@ private:
 
     // A padded text's 16 bytes are loaded whole, those past its end cleared by a mask.
     static Key key_of(std::string_view text, bool padded) {
-        alignas(16) unsigned char bytes[kLongest] = {};
-        bool loaded = false;
-#if defined(__SSE2__)
+        Key key;
+        key.size = text.size();
+#if defined(__SSE2__) && defined(__x86_64__)
         static constexpr unsigned char kMasks[2 * kLongest] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                                0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
         if (padded) {
             const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + kLongest - text.size()));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
-            _mm_store_si128(reinterpret_cast<__m128i*>(bytes), _mm_and_si128(v, mask));
-            loaded = true;
+            const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data())), mask);
+            key.low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(v));
+            key.high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+            return key;
         }
 #endif
-        if (!loaded && !text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Key key;
+        unsigned char bytes[kLongest] = {};
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
         std::memcpy(&key.low, bytes, 8);
         std::memcpy(&key.high, bytes + 8, 8);
-        key.size = text.size();
         return key;
     }
     static std::size_t slot_of(const Key& key) {
