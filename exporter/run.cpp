@@ -298,7 +298,6 @@ struct Export::State {
 
     // The record into the output, or into the sorter; false when it cannot be held.
     bool put(const RecordView& r, const std::string& name) {
-        if (records.failed()) return true;  // nothing will be output: only the messages count now
         const bool ok = options.sort ? sorter.add(r) : (writer->entry(r, out.text()), out.settle());
         if (!ok) records.say(name, cannot_hold_text(errno));
         return ok;
@@ -325,7 +324,10 @@ void Export::cannot_open(const std::string& file, const std::string& reason) {
 bool Export::add(ledger::LedgerReader& in, const std::string& file) {
     State& s = *state_;
     const std::string name = display_name(file);
-    return s.records.add_views(in, file, [&](const RecordView& r, std::uint64_t) { return s.put(r, name); });
+    // Once the run has failed nothing will be output: only the messages count. It fails
+    // between files, or where the reading of one stops.
+    const bool output = !s.records.failed();
+    return s.records.add_views(in, file, [&](const RecordView& r, std::uint64_t) { return !output || s.put(r, name); });
 }
 
 int Export::finish() {

@@ -29,6 +29,28 @@ constexpr std::uint32_t month_key(char a, char b, char c) {
            std::uint32_t{static_cast<unsigned char>(c)};
 }
 
+// The month whose name the three letters are, in any case; 0 for none.
+int month_of(char a, char b, char c) {
+    // A letter with bit 5 set is its lower case, and no byte but a letter gives a letter so.
+    const std::uint32_t key =
+        month_key(static_cast<char>(a | 0x20), static_cast<char>(b | 0x20), static_cast<char>(c | 0x20));
+    switch (key) {
+        case month_key('j', 'a', 'n'): return 1;
+        case month_key('f', 'e', 'b'): return 2;
+        case month_key('m', 'a', 'r'): return 3;
+        case month_key('a', 'p', 'r'): return 4;
+        case month_key('m', 'a', 'y'): return 5;
+        case month_key('j', 'u', 'n'): return 6;
+        case month_key('j', 'u', 'l'): return 7;
+        case month_key('a', 'u', 'g'): return 8;
+        case month_key('s', 'e', 'p'): return 9;
+        case month_key('o', 'c', 't'): return 10;
+        case month_key('n', 'o', 'v'): return 11;
+        case month_key('d', 'e', 'c'): return 12;
+        default: return 0;
+    }
+}
+
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)
@@ -41,7 +63,6 @@ bool all_digits(std::string_view s) {
 // instead of a byte at a time; a field that reaches past those bytes is trimmed as before.
 class TextBits {
 public:
-    TextBits() = default;
     explicit TextBits(std::string_view line) : line_(line) {
         const std::size_t n = std::min(line.size(), kCovered);
         for (std::size_t at = 0; at < n; at += 64)
@@ -60,32 +81,6 @@ public:
         const auto end = 64 - static_cast<std::size_t>(std::countl_zero(bits));
         return {line_.data() + from + first, end - first};
     }
-
-#if defined(__SSE2__)
-    // The bits of the line at p, up to its first CR or LF, found in the same pass: false
-    // when none is in the first 128 bytes, which must be readable.
-    bool scan_line(const char* p) {
-        for (std::size_t at = 0; at < kCovered; at += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
-            const __m128i is_nul = _mm_cmpeq_epi8(bytes, _mm_setzero_si128());
-            const __m128i is_blank = _mm_or_si128(is_nul, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
-            const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
-            // The bytes from the line end on are not the line's.
-            const unsigned in_line = ends == 0 ? 0xFFFFu : (1u << std::countr_zero(ends)) - 1;
-            const auto text = static_cast<unsigned>(~_mm_movemask_epi8(is_blank)) & in_line;
-            const auto nul = static_cast<unsigned>(_mm_movemask_epi8(is_nul)) & in_line;
-            text_[at / 64] |= std::uint64_t{text} << (at % 64);
-            nul_[at / 64] |= std::uint64_t{nul} << (at % 64);
-            if (ends != 0) {
-                line_ = {p, at + static_cast<std::size_t>(std::countr_zero(ends))};
-                return true;
-            }
-        }
-        return false;
-    }
-#endif
-    std::string_view line() const { return line_; }
 
     // Whether columns [from, from + width) hold a NUL byte.
     bool has_nul(std::size_t from, std::size_t width) const {
@@ -267,38 +262,76 @@ bool common_amount(std::string_view line, std::string_view& out) {
 
 // The date columns as the recorder writes them: a blank and a month name, two blanks, the
 // day right-aligned in columns 7-8, a day of the month in the year.
-bool common_date(std::string_view line, int year, RecordView& r) {
+bool common_date(const char* line, int year, RecordView& r) {
     if (line[0] != ' ' || line[4] != ' ' || line[5] != ' ') return false;
-    r.month = month_number(line.substr(1, 3));
+    r.month = month_of(line[1], line[2], line[3]);
     const char tens = line[6], ones = line[7];
     if (r.month == 0 || !is_digit(ones) || (tens != ' ' && !is_digit(tens))) return false;
     r.day = (tens == ' ' ? 0 : 10 * (tens - '0')) + (ones - '0');
-    return r.day >= 1 && r.day <= days_in_month(r.month, year);
+    return r.day >= 1 && (r.day <= 28 || r.day <= days_in_month(r.month, year));
 }
+
+#if defined(__SSE2__)
+// The bits of the text of the line at p (bytes that are neither blanks nor NUL), and where
+// it ends, at its first CR or LF: sixteen bytes a step, in one pass. False when it does not
+// end in the first 128 bytes, which must be readable.
+bool scan_line(const char* p, std::uint64_t (&text)[2], std::size_t& end) {
+    text[0] = text[1] = 0;
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < 128; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+        // The bytes from the line end on are not the line's.
+        const unsigned in_line = ends == 0 ? 0xFFFFu : (1u << std::countr_zero(ends)) - 1;
+        const auto bits = static_cast<unsigned>(~_mm_movemask_epi8(blank)) & in_line;
+        text[at / 64] |= std::uint64_t{bits} << (at % 64);
+        if (ends != 0) {
+            end = at + static_cast<std::size_t>(std::countr_zero(ends));
+            return true;
+        }
+    }
+    return false;
+}
+#endif
 
 }  // namespace
 
 std::size_t common_record(std::string_view block, int year, RecordView& r, std::size_t& length) {
 #if defined(__SSE2__)
     if (block.size() < kCommonBlock) return 0;
-    TextBits text;
-    if (!text.scan_line(block.data())) return 0;
-    const std::string_view line = text.line();
-    if (line.size() <= kAmountEnd || !common_date(line, year, r) || !common_amount(line, r.amount)) return 0;
-    // An empty text too stands in the block, where its padding can be read.
+    const char* p = block.data();
+    std::uint64_t text[2];
+    std::size_t end = 0;
+    if (!scan_line(p, text, end) || end <= kAmountEnd || !common_date(p, year, r)) return 0;
+    const std::string_view line(p, end);
+    if (!common_amount(line, r.amount)) return 0;
+    // Columns [from, from + width) without the blanks at either end, as TextBits::trimmed
+    // gives them (the bits past the line's end are clear); an empty one too stands in the
+    // block, where its padding can be read.
     auto field = [&](std::size_t from, std::size_t width) {
-        const std::string_view t = text.trimmed(from, width);
-        return t.empty() ? block.substr(from, 0) : t;
+        const std::size_t word = from / 64, shift = from % 64;
+        std::uint64_t bits = text[word] >> shift;
+        if (shift != 0 && word == 0) bits |= text[1] << (64 - shift);
+        bits &= (std::uint64_t{1} << width) - 1;
+        if (bits == 0) return std::string_view(p + from, 0);
+        const auto first = static_cast<std::size_t>(std::countr_zero(bits));
+        const auto last = 63 - static_cast<std::size_t>(std::countl_zero(bits));
+        return std::string_view(p + from + first, last - first + 1);
     };
     r.person = field(kAmountEnd, kPersonWidth);
     r.item = field(kAmountEnd + kPersonWidth, kItemWidth);
     r.category = field(kAmountEnd + kPersonWidth + kItemWidth, kCategoryWidth);
+    // No text after the record's columns.
     constexpr std::size_t kRecordEnd = kAmountEnd + kPersonWidth + kItemWidth + kCategoryWidth;
-    if (!text.trimmed(kRecordEnd, std::string_view::npos).empty()) return 0;
+    static_assert(kRecordEnd > 64 && kRecordEnd < 128);
+    if ((text[1] >> (kRecordEnd - 64)) != 0) return 0;
     r.year = year;
     r.padded = true;  // the line ends within the first 128 bytes of the block's kCommonBlock
-    length = line.size();
-    return length + (block[length] == '\r' && block[length + 1] == '\n' ? 2 : 1);
+    length = end;
+    return end + (p[end] == '\r' && p[end + 1] == '\n' ? 2 : 1);
 #else
     (void)block;
     (void)year;
@@ -342,24 +375,7 @@ std::string month_name(int m) {
 
 int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
-    // A letter with bit 5 set is its lower case, and no byte but a letter gives a letter so.
-    const std::uint32_t key = month_key(static_cast<char>(letters[0] | 0x20), static_cast<char>(letters[1] | 0x20),
-                                        static_cast<char>(letters[2] | 0x20));
-    switch (key) {
-        case month_key('j', 'a', 'n'): return 1;
-        case month_key('f', 'e', 'b'): return 2;
-        case month_key('m', 'a', 'r'): return 3;
-        case month_key('a', 'p', 'r'): return 4;
-        case month_key('m', 'a', 'y'): return 5;
-        case month_key('j', 'u', 'n'): return 6;
-        case month_key('j', 'u', 'l'): return 7;
-        case month_key('a', 'u', 'g'): return 8;
-        case month_key('s', 'e', 'p'): return 9;
-        case month_key('o', 'c', 't'): return 10;
-        case month_key('n', 'o', 'v'): return 11;
-        case month_key('d', 'e', 'c'): return 12;
-        default: return 0;
-    }
+    return month_of(letters[0], letters[1], letters[2]);
 }
 
 std::string month_field(int month) { return " " + month_name(month); }
