@@ -2,13 +2,8 @@
 
 #include <unistd.h>
 
-#include <bit>
 #include <cerrno>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace dos {
 
@@ -19,32 +14,6 @@ constexpr std::size_t kBlock = 65536;
 }  // namespace
 
 // ---- reading ----
-
-namespace {
-
-// Where the first CR or LF of the bytes is, or n: sixteen bytes a step where the processor
-// compares them so (SSE2), else by two searches.
-std::size_t line_end(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int ends = _mm_movemask_epi8(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
-        if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\r' || p[i] == '\n') return i;
-    return n;
-#else
-    const void* cr = std::memchr(p, '\r', n);
-    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : n;
-    const void* lf = std::memchr(p, '\n', end);
-    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end;
-#endif
-}
-
-}  // namespace
 
 DosInput::DosInput(int fd) : fd_(fd), buffer_(new char[kBlock]) { data_ = buffer_.get(); }
 
@@ -129,8 +98,10 @@ bool DosLineReader::next_piece(std::string_view& piece, bool& complete) {
     const std::size_t end = line_end(w.data(), w.size());
     if (end < w.size()) {
         piece = w.substr(0, end);
-        skip_lf_ = w[end] == '\r';
-        in_.consume(end + 1);
+        // The LF of a CR LF goes with it; one that may be in the next block, once it is read.
+        const bool cr_lf = w[end] == '\r' && end + 1 < w.size() && w[end + 1] == '\n';
+        skip_lf_ = w[end] == '\r' && end + 1 == w.size();
+        in_.consume(end + (cr_lf ? 2 : 1));
         complete = true;
         in_line_ = false;
         last_unended_ = false;
@@ -143,7 +114,7 @@ bool DosLineReader::next_piece(std::string_view& piece, bool& complete) {
     return true;
 }
 
-bool DosLineReader::next(std::string_view& line) {
+bool DosLineReader::next_across(std::string_view& line) {
     std::string_view piece;
     bool complete = false;
     if (!next_piece(piece, complete)) return false;

@@ -3,15 +3,43 @@
 // locks and writes the files (ledger/file_safety.hpp) and reads both data files with it.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace dos {
 
 constexpr char kEndOfFile = 26;
+
+// Where the first CR or LF of the n bytes at p is, or n: sixteen bytes a step where the
+// processor compares them so (SSE2), else by two searches.
+inline std::size_t line_end(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int ends = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        if (ends != 0) return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\r' || p[i] == '\n') return i;
+    return n;
+#else
+    const void* cr = std::memchr(p, '\r', n);
+    const std::size_t end = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : n;
+    const void* lf = std::memchr(p, '\n', end);
+    return lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : end;
+#endif
+}
 
 // The bytes of a file descriptor or of memory, in large blocks, up to the first byte 26.
 class DosInput {
@@ -24,6 +52,8 @@ public:
     // The unread bytes of the current block, never past the end mark; empty at the end of
     // the data. Valid until the next call.
     std::string_view window();
+    // The unread bytes of the current block as they are, empty when it is used up.
+    std::string_view rest() const { return {data_ + pos_, end_ - pos_}; }
     void consume(std::size_t n) { pos_ += n; }
     // Whether the data ended at a byte 26 (known once window() has come back empty).
     bool ended_at_mark() const { return mark_seen_; }
@@ -56,8 +86,35 @@ class DosLineReader {
 public:
     DosLineReader(DosInput& in, std::size_t keep) : in_(in), keep_(keep) {}
 
-    // The next line; false at the end of the data. Valid until the next call.
-    bool next(std::string_view& line);
+    // The next line; false at the end of the data. Valid until the next call. A line that
+    // lies whole in the current block, its line end too, is handed out here.
+    bool next(std::string_view& line) {
+        if (!skip_lf_ && !in_line_) {
+            const std::string_view w = in_.rest();
+            const std::size_t end = line_end(w.data(), w.size());
+            // A CR at the block's end may have its LF in the next one.
+            if (end < w.size() && (w[end] == '\n' || end + 1 < w.size())) {
+                in_.consume(end + (w[end] == '\r' && w[end + 1] == '\n' ? 2 : 1));
+                ++lines_;
+                length_ = end;
+                last_unended_ = false;
+                line = w.substr(0, end < keep_ ? end : keep_);
+                return true;
+            }
+        }
+        return next_across(line);
+    }
+    // The unread bytes of the current block when the next line starts there, else empty
+    // (then next() reads on), for a caller that reads lines as they lie there.
+    std::string_view block() const { return skip_lf_ || in_line_ ? std::string_view{} : in_.rest(); }
+    // Takes the next line as such a caller read it from block(): length bytes, then its
+    // line end, used bytes in all.
+    void take_line(std::size_t length, std::size_t used) {
+        in_.consume(used);
+        ++lines_;
+        length_ = length;
+        last_unended_ = false;
+    }
     // The next piece of a line, for copying lines of any length: complete is set on its
     // last piece (then the line end has been taken). False at the end of the data.
     bool next_piece(std::string_view& piece, bool& complete);
@@ -69,6 +126,9 @@ public:
     std::uint64_t hidden_from_line();
 
 private:
+    // next() for the line that is not whole in the block (or the end of the data).
+    bool next_across(std::string_view& line);
+
     DosInput& in_;
     std::size_t keep_;
     std::string held_;

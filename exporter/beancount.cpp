@@ -1,6 +1,7 @@
 #include "exporter/beancount.hpp"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "exporter/text.hpp"
@@ -47,26 +48,44 @@ char* put_string(char* p, std::string_view cp437, const Glyphs& g) {
     return p;
 }
 
+// Whether the date comes before the other in the file's text: for the dates records have
+// (years of four digits), the calendar's order.
+[[gnu::always_inline]] inline bool earlier(const dos::Date& a, const dos::Date& b) {
+    auto fixed = [](const dos::Date& d) {  // written in ten characters, digits where they all are
+        return static_cast<unsigned>(d.year) <= 9999 && static_cast<unsigned>(d.month) <= 99 &&
+               static_cast<unsigned>(d.day) <= 99;
+    };
+    if (fixed(a) && fixed(b)) return a < b;
+    return ledger::iso_date(a) < ledger::iso_date(b);
+}
+
 class BeancountWriter final : public FormatWriter {
+    struct Open;   // an account of the categories, and when it is opened
+    struct Known;  // a category's account as the cache keeps it
+
 public:
     explicit BeancountWriter(const WriteOptions& options)
         : prefix_(beancount_account_name(options.account_prefix).value_or("Expenses")),
-          cash_(beancount_account_name(options.cash_account).value_or("Assets:Cash")) {}
+          cash_(beancount_account_name(options.cash_account).value_or("Assets:Cash")),
+          cash_start_(kPosting, cash_, cash_.size()) {}
 
-    void start(std::string& out) override {
-        out += "option \"operating_currency\" " + beancount_string(kCurrency) + "\n";
-    }
+    void start(Output& out) override { out += "option \"operating_currency\" " + beancount_string(kCurrency) + "\n"; }
 
-    void entry(const Record& r, std::string& out) override {
-        const std::string date = iso_date(r);
-        if (first_date_.empty() || date < first_date_) first_date_ = date;
-        const std::string& account = account_of(r, date);
-        const Glyphs& g = glyphs();
-        char* p = room(out, 256 + date.size() + 3 * (r.person.size() + r.item.size() + r.category.size()) +
-                                account.size() + cash_.size() + 2 * r.amount.size());
+    void entry(const RecordView& r, Output& out) override {
+        const dos::Date date = ledger::date_of(r);
+        if (!first_date_ || earlier(date, *first_date_)) first_date_ = date;
+        const Known& known = account_of(r, date);
+        const std::string& account = opens_[known.index].account;
+        const Glyphs& g = glyphs_;
+        char* p = out.room(384 + 3 * (r.person.size() + r.item.size() + r.category.size()) + account.size() +
+                           cash_.size() + 2 * r.amount.size());
         *p++ = '\n';
-        p = put_text(p, date);
+        p = put_iso_date(p, date);
         p = put_text(p, " *");
+        if (r.padded && put_padded_rest(p, r, known.start)) {
+            out.done(p);
+            return;
+        }
         char* const person = p + 1;  // after a blank, when there is one
         char* const person_end = put_string(person, r.person, g);
         if (person_end - person > 2) {  // more than the quotes
@@ -80,18 +99,59 @@ public:
         // The account names are ASCII: a byte a code point.
         p = put_posting(p, kPosting, account, account.size(), as_is(r.amount));
         p = put_posting(p, kPosting, cash_, cash_.size(), negated(r.amount));
-        done(out, p);
+        out.done(p);
     }
 
-    void finish(std::string& out) override {
-        if (first_date_.empty()) return;
-        const std::string currency(kCurrency);
-        out += "\n" + first_date_ + " commodity " + currency + "\n";
-        out += first_date_ + " open " + cash_ + " " + currency + "\n";
-        for (const Open& open : opens_) out += open.date + " open " + open.account + " " + currency + "\n";
+    void finish(Output& out) override {
+        if (!first_date_) return;
+        const std::string currency(kCurrency), first = ledger::iso_date(*first_date_);
+        out += "\n" + first + " commodity " + currency + "\n";
+        out += first + " open " + cash_ + " " + currency + "\n";
+        for (const Open& open : opens_) {
+            out += ledger::iso_date(*open.date) + " open " + open.account + " " + currency + "\n";
+        }
     }
 
 private:
+    // The rest of the entry of a padded record after " *", when its texts are plain
+    // (printable ASCII without a backslash or a quote, no blank at either end), each text
+    // in one move: the person and the item in quotes, the category's metadata line, the
+    // postings. p moves to its end. False, nothing written, for another record.
+    bool put_padded_rest(char*& p, const RecordView& r, const PostingStart& start) const {
+        if (!PaddedText::fits(r.person) || !PaddedText::fits(r.item) || !PaddedText::fits(r.category) ||
+            !PaddedText::fits(r.amount) || r.amount.empty() || !start.fits() || !cash_start_.fits()) {
+            return false;
+        }
+        const PaddedText person(r.person), item(r.item), category(r.category);
+        auto bare = [](std::string_view s) { return s.empty() || (s.front() != ' ' && s.back() != ' '); };
+        if (!person.plain<'\\', '"'>() || !item.plain<'\\', '"'>() || !category.plain<'\\', '"'>() || !bare(r.person) ||
+            !bare(r.item) || !bare(r.category)) {
+            return false;
+        }
+        char* at = p;
+        if (person.size() > 0) {
+            at = put_text(at, " \"");
+            at = person.put(at);
+            *at++ = '"';
+        }
+        at = put_text(at, " \"");
+        at = item.put(at);
+        at = put_text(at, "\"\n");
+        if (category.size() > 0) {
+            at = put_text(at, "  category: \"");
+            at = category.put(at);
+            at = put_text(at, "\"\n");
+        }
+        // The amount as it is, and the other side: the amount negated ("-" off, or on unless
+        // it is zero).
+        const bool negative = r.amount[0] == '-';
+        const PaddedText digits(r.amount.substr(negative ? 1 : 0));
+        at = put_posting(at, kPosting, start, negative, digits);
+        at = put_posting(at, kPosting, cash_start_, !negative && !digits.all_of<'0', '.'>(), digits);
+        p = at;
+        return true;
+    }
+
     // The category's metadata line, when the category is not blank.
     static char* put_category(char* p, std::string_view category, const Glyphs& g) {
         char* const line = p;
@@ -104,37 +164,54 @@ private:
     }
 
     // The record's category account, opened on its date if that is the earliest yet.
-    const std::string& account_of(const Record& r, const std::string& date) {
+    struct Known {
+        std::size_t index = 0;  // in opens_
+        PostingStart start;     // of its postings
+    };
+    const Known& account_of(const RecordView& r, const dos::Date& date) {
+        const Known* known = cache_.find(r.category, r.padded);
+        if (known == nullptr) {
+            const std::size_t index = account_index(r.category);
+            const std::string& name = opens_[index].account;
+            known = &cache_.remember(r.category, Known{index, PostingStart(kPosting, name, name.size())});
+        }
+        Open& open = opens_[known->index];
+        if (!open.date || earlier(date, *open.date)) open.date = date;
+        return *known;
+    }
+
+    // The index in opens_ of the category's account, a new one (not dated until its first
+    // entry) when none has its name.
+    std::size_t account_index(std::string_view category) {
         std::string name = prefix_;
         bool any = false;
-        for_each_segment(r.category, [&](std::string_view segment) {
+        for_each_segment(category, [&](std::string_view segment) {
             const std::string component = beancount_component(segment);
             if (component.empty()) return;
             name += ":" + component;
             any = true;
         });
-        if (!any) name += r.category.find_first_not_of(' ') == std::string::npos ? ":Uncategorised" : ":Other";
+        if (!any) name += category.find_first_not_of(' ') == std::string::npos ? ":Uncategorised" : ":Other";
         // A category that comes out as the cash account (under an assets prefix) keeps apart from it.
         if (name == cash_) name += "-2";
         const auto found = index_of_.find(name);
-        if (found != index_of_.end()) {
-            Open& open = opens_[found->second];
-            if (date < open.date) open.date = date;
-            return open.account;
-        }
+        if (found != index_of_.end()) return found->second;
         index_of_.emplace(name, opens_.size());
-        opens_.push_back({name, date});
-        return opens_.back().account;
+        opens_.push_back({name, std::nullopt});
+        return opens_.size() - 1;
     }
 
+    const Glyphs& glyphs_ = glyphs();
     std::string prefix_, cash_;  // as beancount names them
+    PostingStart cash_start_;
     struct Open {
         std::string account;
-        std::string date;  // the earliest of its entries
+        std::optional<dos::Date> date;  // the earliest of its entries
     };
     std::vector<Open> opens_;                      // in the order of first use
     std::map<std::string, std::size_t> index_of_;  // account -> index in opens_
-    std::string first_date_;                       // the earliest of all entries
+    TextCache<Known> cache_;                       // category text -> its account
+    std::optional<dos::Date> first_date_;          // the earliest of all entries
 };
 
 // What is wrong with the account as a beancount account, if anything; what: what it is.

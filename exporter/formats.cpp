@@ -41,23 +41,23 @@ std::string squeezed(std::string_view s) {
 
 template <typename F>
 std::string text_of(F write) {
-    std::string out;
+    Output out;
     write(out);
-    return out;
+    return std::string(out.view());
 }
 
 }  // namespace
 
 std::string FormatWriter::start() {
-    return text_of([&](std::string& out) { start(out); });
+    return text_of([&](Output& out) { start(out); });
 }
 
 std::string FormatWriter::entry(const Record& r) {
-    return text_of([&](std::string& out) { entry(r, out); });
+    return text_of([&](Output& out) { entry(view_of(r), out); });
 }
 
 std::string FormatWriter::finish() {
-    return text_of([&](std::string& out) { finish(out); });
+    return text_of([&](Output& out) { finish(out); });
 }
 
 std::optional<Format> format_named(std::string_view name) {
@@ -96,10 +96,11 @@ std::optional<std::string> valid_account_prefix(std::string_view prefix) {
 
 std::string write_records(const std::vector<Record>& records, const WriteOptions& options) {
     const std::unique_ptr<FormatWriter> writer = make_writer(options);
-    std::string out = writer->start();
-    for (const Record& r : records) writer->entry(r, out);
+    Output out;
+    writer->start(out);
+    for (const Record& r : records) writer->entry(view_of(r), out);
     writer->finish(out);
-    return out;
+    return std::string(out.view());
 }
 
 }  // namespace exporter

@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "exporter/output.hpp"
 #include "ledger/record.hpp"
 
 namespace exporter {
 
 using ledger::Record;
+using ledger::RecordView;
 
 enum class Format { csv, journal, beancount };
 
@@ -34,9 +36,9 @@ class FormatWriter {
 public:
     virtual ~FormatWriter() = default;
     // Each appends its text to out.
-    virtual void start(std::string& out) = 0;
-    virtual void entry(const Record& r, std::string& out) = 0;
-    virtual void finish(std::string& out) = 0;
+    virtual void start(Output& out) = 0;
+    virtual void entry(const RecordView& r, Output& out) = 0;
+    virtual void finish(Output& out) = 0;
     // The same, as texts.
     std::string start();
     std::string entry(const Record& r);

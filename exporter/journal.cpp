@@ -48,7 +48,7 @@ char* put_payee_field(char* p, std::string_view field, const JournalBytes& t) {
 
 // journal_description at p (room for three bytes a byte of both texts and 4); returns the
 // end. The marks it looks for ("*", "!", "(", ")") are their own one-byte glyphs.
-char* put_description(char* p, const Record& r, const JournalBytes& t) {
+char* put_description(char* p, const RecordView& r, const JournalBytes& t) {
     char* const start = p;
     char* const person_end = put_payee_field(p, r.person, t);
     const bool person = person_end > start;
@@ -136,44 +136,93 @@ public:
           cash_(options.cash_account),
           declare_(options.declare),
           prefix_width_(code_points(prefix_)),
-          cash_width_(code_points(cash_)) {}
+          cash_width_(code_points(cash_)),
+          cash_start_(kPosting, cash_, cash_width_) {}
 
-    void start(std::string& out) override {
+    void start(Output& out) override {
         if (!declare_) return;
         declared_.insert(cash_);
         first_ = false;  // a blank line between the declarations and the first entry
         out += "commodity $\naccount " + cash_ + "\n";
     }
 
-    void entry(const Record& r, std::string& out) override {
-        Scratch account_text(account_room(prefix_, r.category));
-        std::size_t width = 0;
-        const std::string_view account(
-            account_text.begin(),
-            static_cast<std::size_t>(put_account(account_text.begin(), prefix_, r.category, width, bytes_) -
-                                     account_text.begin()));
-        const bool declare = declare_ && declared_.find(account) == declared_.end();
-        if (declare) declared_.emplace(account);
-        char* p = room(
-            out, 192 + 2 * account.size() + cash_.size() + 3 * (r.person.size() + r.item.size()) + 2 * r.amount.size());
+    void entry(const RecordView& r, Output& out) override {
+        const Account& account = account_of(r);
+        const bool declare = declare_ && declared_.find(account.name) == declared_.end();
+        if (declare) declared_.emplace(account.name);
+        char* p = out.room(320 + 2 * account.name.size() + cash_.size() + 3 * (r.person.size() + r.item.size()) +
+                           2 * r.amount.size());
         if (!first_) *p++ = '\n';
+        first_ = false;
         if (declare) {
             p = put_text(p, "account ");
-            p = put_text(p, account);
+            p = put_text(p, account.name);
             *p++ = '\n';
         }
+        if (r.padded && put_padded_rest(p, r, account)) {
+            out.done(p);
+            return;
+        }
         p = put_payee_line(p, r);
-        p = put_posting(p, kPosting, account, prefix_width_ + 1 + width, as_is(r.amount));
+        p = put_posting(p, kPosting, account.name, account.width, as_is(r.amount));
         p = put_posting(p, kPosting, cash_, cash_width_, negated(r.amount));
-        done(out, p);
-        first_ = false;
+        out.done(p);
     }
 
-    void finish(std::string& /*out*/) override {}
+    void finish(Output& /*out*/) override {}
 
 private:
+    // A category's account as the cache keeps it.
+    struct Account {
+        std::string name;
+        std::size_t width = 0;  // in code points
+        PostingStart start;     // of its postings
+    };
+
+    const Account& account_of(const RecordView& r) {
+        if (const Account* known = cache_.find(r.category, r.padded)) return *known;
+        Scratch text(account_room(prefix_, r.category));
+        std::size_t width = 0;
+        std::string name(text.begin(), put_account(text.begin(), prefix_, r.category, width, bytes_));
+        width += prefix_width_ + 1;
+        PostingStart start(kPosting, name, width);
+        return cache_.remember(r.category, Account{std::move(name), width, std::move(start)});
+    }
+
+    // The rest of the entry of a padded record after the declaration, when its payee texts
+    // are plain (printable ASCII without ";" or "|", no blank at either end, no status mark
+    // or code in front), each text in one move: the payee line and the postings. p moves to
+    // its end. False, nothing written, for another record.
+    bool put_padded_rest(char*& p, const RecordView& r, const Account& account) const {
+        if (!PaddedText::fits(r.person) || !PaddedText::fits(r.item) || !PaddedText::fits(r.amount) ||
+            r.amount.empty() || !account.start.fits() || !cash_start_.fits()) {
+            return false;
+        }
+        const PaddedText person(r.person), item(r.item);
+        auto bare = [](std::string_view s) { return s.empty() || (s.front() != ' ' && s.back() != ' '); };
+        if (!person.plain<';', '|'>() || !item.plain<';', '|'>() || !bare(r.person) || !bare(r.item)) return false;
+        const char first = !r.person.empty() ? r.person[0] : !r.item.empty() ? r.item[0] : ' ';
+        if (first == '*' || first == '!' || first == '(') return false;
+        char* at = put_iso_date(p, r);
+        if (person.size() + item.size() > 0) {
+            *at++ = ' ';
+            at = person.put(at);
+            if (person.size() > 0 && item.size() > 0) at = put_text(at, " | ");
+            at = item.put(at);
+        }
+        *at++ = '\n';
+        // The amount as it is, and the other side: the amount negated ("-" off, or on unless
+        // it is zero).
+        const bool negative = r.amount[0] == '-';
+        const PaddedText digits(r.amount.substr(negative ? 1 : 0));
+        at = put_posting(at, kPosting, account.start, negative, digits);
+        at = put_posting(at, kPosting, cash_start_, !negative && !digits.all_of<'0', '.'>(), digits);
+        p = at;
+        return true;
+    }
+
     // The date and, after a blank, the description when there is one; with its line end.
-    char* put_payee_line(char* p, const Record& r) const {
+    char* put_payee_line(char* p, const RecordView& r) const {
         p = put_iso_date(p, r);
         char* const description = p + 1;
         char* const description_end = put_description(description, r, bytes_);
@@ -188,7 +237,9 @@ private:
     const JournalBytes& bytes_ = journal_bytes();
     std::string prefix_, cash_;
     bool declare_;
-    std::size_t prefix_width_, cash_width_;        // in code points, for lining up the amounts
+    std::size_t prefix_width_, cash_width_;  // in code points, for lining up the amounts
+    PostingStart cash_start_;
+    TextCache<Account> cache_;                     // category text -> its account
     std::set<std::string, std::less<>> declared_;  // accounts declared so far
     bool first_ = true;
 };
@@ -201,7 +252,7 @@ std::unique_ptr<FormatWriter> journal_writer(const WriteOptions& options) {
 
 std::string journal_description(const Record& r) {
     Scratch text(3 * (r.person.size() + r.item.size()) + 4);
-    return std::string(text.begin(), put_description(text.begin(), r, journal_bytes()));
+    return std::string(text.begin(), put_description(text.begin(), view_of(r), journal_bytes()));
 }
 
 std::string journal_account(std::string_view prefix, std::string_view category) {

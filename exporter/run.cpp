@@ -210,19 +210,40 @@ std::string help_text() {
 
 std::string version_text() { return ledger::version_text(kProgram, PURSEXPORT_VERSION); }
 
+Spool::Spool(std::size_t memory_limit, int file, Failure failure)
+    : limit_(memory_limit), file_(file), own_file_(file < 0), failure_(failure) {
+    // What is held before a spill, and the record that reaches the limit: the block never grows.
+    constexpr std::size_t kRecordRoom = 1 << 16;
+    if (limit_ <= (1u << 24)) text_.reserve(limit_ + kRecordRoom);
+}
+
 Spool::~Spool() {
     if (own_file_ && file_ >= 0) ::close(file_);
 }
 
 bool Spool::spill() {
-    if (file_ < 0 && (file_ = temporary_file()) < 0) return false;
-    if (!ledger::write_all_at(file_, text_, spilled_)) return false;
-    spilled_ += text_.size();
-    text_.clear();
+    if (error_ == 0) {
+        if (file_ < 0 && (file_ = temporary_file()) < 0) return false;
+        if (ledger::write_all_at(file_, text_.view(), spilled_)) {
+            spilled_ += text_.size();
+        } else if (failure_ == Failure::ends_run) {
+            return false;
+        } else {
+            error_ = errno;
+        }
+    }
+    text_.clear();  // after a failed write, what comes is dropped
     return true;
 }
 
-bool Spool::flush() { return text_.empty() || spill(); }
+bool Spool::flush() {
+    if (!text_.empty() && !spill()) return false;
+    if (error_ != 0) {
+        errno = error_;
+        return false;
+    }
+    return true;
+}
 
 namespace {
 
@@ -265,7 +286,7 @@ bool copy_file(int from, std::uint64_t end, int fd) {
 
 bool Spool::copy_to(int fd) {
     if (file_ >= 0 && spilled_ > 0 && !copy_file(file_, spilled_, fd)) return false;
-    return ledger::write_all(fd, text_);
+    return ledger::write_all(fd, text_.view());
 }
 
 struct Export::State {
@@ -276,8 +297,7 @@ struct Export::State {
           writer(make_writer(o.write)) {}
 
     // The record into the output, or into the sorter; false when it cannot be held.
-    bool put(const Record& r, const std::string& name) {
-        if (records.failed()) return true;  // nothing will be output: only the messages count now
+    bool put(const RecordView& r, const std::string& name) {
         const bool ok = options.sort ? sorter.add(r) : (writer->entry(r, out.text()), out.settle());
         if (!ok) records.say(name, cannot_hold_text(errno));
         return ok;
@@ -304,7 +324,10 @@ void Export::cannot_open(const std::string& file, const std::string& reason) {
 bool Export::add(ledger::LedgerReader& in, const std::string& file) {
     State& s = *state_;
     const std::string name = display_name(file);
-    return s.records.add(in, file, [&](const Record& r, std::uint64_t) { return s.put(r, name); });
+    // Once the run has failed nothing will be output: only the messages count. It fails
+    // between files, or where the reading of one stops.
+    const bool output = !s.records.failed();
+    return s.records.add_views(in, file, [&](const RecordView& r, std::uint64_t) { return !output || s.put(r, name); });
 }
 
 int Export::finish() {
@@ -313,7 +336,7 @@ int Export::finish() {
     if (s.options.sort) {
         bool held = true;
         const bool read_back = s.sorter.drain([&](const Record& r) {
-            s.writer->entry(r, s.out.text());
+            s.writer->entry(view_of(r), s.out.text());
             held = s.out.settle();
             return held;
         });
@@ -339,7 +362,7 @@ Outcome run_export(const std::vector<Input>& inputs, const Options& options) {
         if (!run.add(in, input.file)) break;
     }
     outcome.status = run.finish();
-    if (outcome.status == 0) outcome.output = out.held();
+    if (outcome.status == 0) outcome.output.assign(out.held());
     return outcome;
 }
 

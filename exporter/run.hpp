@@ -39,32 +39,43 @@ std::string help_text();
 std::string version_text();
 
 // The output of a run, held until the run has succeeded: in memory up to a limit, then in a
-// file: an unnamed temporary one, or the one given (the output file's replacement).
+// file: an unnamed temporary one, or the one given (the output file's replacement, or
+// standard output written as the run goes).
 class Spool {
 public:
-    explicit Spool(std::size_t memory_limit = static_cast<std::size_t>(-1), int file = -1)
-        : limit_(memory_limit), file_(file), own_file_(file < 0) {}
+    // How a write to the file given that fails is taken: it ends the run (a replacement),
+    // or the run goes on, reading every file and saying all it would have, and flush()
+    // gives the error at the end (standard output, where a copy would have failed then).
+    enum class Failure { ends_run, at_flush };
+
+    explicit Spool(std::size_t memory_limit = static_cast<std::size_t>(-1), int file = -1,
+                   Failure failure = Failure::ends_run);
     ~Spool();
     Spool(const Spool&) = delete;
     Spool& operator=(const Spool&) = delete;
 
     // Append here, then call settle(); false with errno set when the spill failed.
-    std::string& text() { return text_; }
+    Output& text() { return text_; }
     bool settle() { return text_.size() < limit_ || spill(); }
     // Everything spooled, written to fd; false with errno set on failure.
     bool copy_to(int fd);
-    // What is still held in memory written to the file given; false with errno set.
+    // What is still held in memory written to the file given; false with errno set, also
+    // for a write that failed before (Failure::at_flush).
     bool flush();
+    // The bytes written to the file given so far, from its start.
+    std::uint64_t written() const { return spilled_; }
     // What is held in memory, when nothing was spilled.
-    const std::string& held() const { return text_; }
+    std::string_view held() const { return text_.view(); }
 
 private:
     bool spill();
 
     std::size_t limit_;
-    std::string text_;
+    Output text_;
     int file_ = -1;
     bool own_file_ = true;
+    Failure failure_;
+    int error_ = 0;  // of the write that failed, with Failure::at_flush
     std::uint64_t spilled_ = 0;
 };
 

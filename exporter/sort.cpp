@@ -30,20 +30,20 @@ std::uint32_t key_of(int year, int month, int day) {
            static_cast<std::uint32_t>(day);
 }
 
-void pack(const ledger::Record& r, std::string& out) {
+void pack(const ledger::RecordView& r, std::string& out) {
     Packed p{};
     p.year = r.year;
     p.month = static_cast<std::uint8_t>(r.month);
     p.day = static_cast<std::uint8_t>(r.day);
-    const std::string* texts[4] = {&r.amount, &r.person, &r.item, &r.category};
+    const std::string_view texts[4] = {r.amount, r.person, r.item, r.category};
     std::size_t size = kPackedHead;
     for (int i = 0; i < 4; ++i) {
-        p.lengths[i] = static_cast<std::uint32_t>(texts[i]->size());
-        size += texts[i]->size();
+        p.lengths[i] = static_cast<std::uint32_t>(texts[i].size());
+        size += texts[i].size();
     }
     p.size = static_cast<std::uint32_t>(size);
     out.append(reinterpret_cast<const char*>(&p), kPackedHead);
-    for (const std::string* t : texts) out += *t;
+    for (const std::string_view t : texts) out += t;
 }
 
 std::uint32_t packed_size(std::string_view bytes) {
@@ -182,7 +182,7 @@ RecordSorter::~RecordSorter() {
     if (file_ >= 0) ::close(file_);
 }
 
-bool RecordSorter::add(const ledger::Record& r) {
+bool RecordSorter::add(const ledger::RecordView& r) {
     entries_.push_back({key_of(r.year, r.month, r.day), static_cast<std::uint32_t>(batch_.size())});
     pack(r, batch_);
     return batch_.size() < limit_ || write_batch();

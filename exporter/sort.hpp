@@ -31,7 +31,8 @@ public:
     RecordSorter& operator=(const RecordSorter&) = delete;
 
     // false with errno set when a run could not be written.
-    bool add(const ledger::Record& r);
+    bool add(const ledger::RecordView& r);
+    bool add(const ledger::Record& r) { return add(ledger::view_of(r)); }
     // Hands each record out in date order; stops when each gives false. False with errno
     // set when the runs could not be read back or merged.
     bool drain(const std::function<bool(const ledger::Record&)>& each);

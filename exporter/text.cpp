@@ -7,16 +7,6 @@
 
 namespace exporter {
 
-namespace {
-
-char* put_two_digits(char* p, int n) {
-    *p++ = static_cast<char>('0' + n / 10);
-    *p++ = static_cast<char>('0' + n % 10);
-    return p;
-}
-
-}  // namespace
-
 const Glyphs& glyphs() {
     static const Glyphs table = [] {
         Glyphs t{};
@@ -31,17 +21,9 @@ const Glyphs& glyphs() {
     return table;
 }
 
-char* put_iso_date(char* p, const dos::Date& d) {
-    if (d.year < 0 || d.year > 9999 || d.month < 0 || d.month > 99 || d.day < 0 || d.day > 99) {
-        const int n = std::snprintf(p, kIsoDateRoom, "%04d-%02d-%02d", d.year, d.month, d.day);
-        return p + n;
-    }
-    p = put_two_digits(p, d.year / 100);
-    p = put_two_digits(p, d.year % 100);
-    *p++ = '-';
-    p = put_two_digits(p, d.month);
-    *p++ = '-';
-    return put_two_digits(p, d.day);
+char* put_odd_iso_date(char* p, const dos::Date& d) {
+    const int n = std::snprintf(p, kIsoDateRoom, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return p + n;
 }
 
 }  // namespace exporter

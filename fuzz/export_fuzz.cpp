@@ -1,8 +1,10 @@
 // The exporter's record reading: exporter::run_export on arbitrary ledgers, and on ledgers
 // that end in a record built from arbitrary fields as the recorder builds it.
 // Always: the status is 0 or 1, a failed run gives no output, every message is one line
-// "pursexport: ..." in valid UTF-8, and the same ledger read from a file through a tiny
-// output spool gives the same status, messages and output. For a built record, with
+// "pursexport: ..." in valid UTF-8, the same ledger read from a file through a tiny output
+// spool gives the same status, messages and output, and every line that the reading's fast
+// lane takes where it lies (ledger::common_record) the step-by-step reading takes the same
+// way, without a warning. For a built record, with
 // --skip-bad: the run succeeds and its last row or entry is the record's, its texts read
 // back as they were stored.
 //
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -50,6 +53,35 @@ void check_messages(const std::string& messages) {
         FUZZ_CHECK(messages.compare(start, 12, "pursexport: ") == 0,
                    "a message " + fuzz::show(messages.substr(start, end - start)));
         start = end + 1;
+    }
+}
+
+// Each line of the data, up to its first end mark, at the start of a block that leaves room
+// for the fast lane: what it takes, the step-by-step reading takes the same.
+void check_fast_lane(std::string_view data, int year) {
+    data = data.substr(0, std::min(data.find('\x1a'), data.size()));
+    for (std::size_t start = 0; start < data.size();) {
+        const std::size_t end = std::min(data.find_first_of("\r\n", start), data.size());
+        const std::string line(data.substr(start, end - start));
+        const std::string ending = end == data.size() ? "\r\n"
+                                   : data[end] == '\r' && end + 1 < data.size() && data[end + 1] == '\n'
+                                       ? "\r\n"
+                                       : std::string(1, data[end]);
+        const std::string block = line + ending + std::string(ledger::kCommonBlock, ' ');
+        ledger::RecordView fast, general;
+        std::size_t length = 0;
+        if (const std::size_t used = ledger::common_record(block, year, fast, length); used != 0) {
+            std::string amount, reason, warning;
+            const bool read = ledger::parse_record(line, year, general, amount, reason, warning);
+            FUZZ_CHECK(read && warning.empty() && used == line.size() + ending.size() && length == line.size(),
+                       "the fast lane took " + fuzz::show(line) + ", the step-by-step reading: " + reason + warning);
+            FUZZ_CHECK(fast.month == general.month && fast.day == general.day && fast.amount == general.amount &&
+                           fast.person == general.person && fast.item == general.item &&
+                           fast.category == general.category,
+                       "the fast lane read " + fuzz::show(line) + " otherwise");
+        }
+        start = end + ending.size();
+        if (end == data.size()) break;
     }
 }
 
@@ -138,6 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* raw, std::size_t size)
         data = kHeader + middle + "\r\n" + ledger::record_line(fields);
     }
 
+    check_fast_lane(data, options.read.year.value_or(2024));
     const exporter::Outcome outcome = exporter::run_export({{"purslog.dat", data}}, options);
     FUZZ_CHECK(outcome.status == 0 || outcome.status == 1, "status " + std::to_string(outcome.status));
     if (outcome.status != 0) FUZZ_CHECK(outcome.output.empty(), "a failed run gave output");

@@ -82,11 +82,6 @@ long day_number(const dos::Date& d) {
     return n + d.day - 1;
 }
 
-bool Period::contains(const dos::Date& d) const {
-    if (begin && d < *begin) return false;
-    return !end || d < *end;
-}
-
 std::optional<Period> parse_period(std::string_view text) {
     if (text.size() != 4 && text.size() != 7) return std::nullopt;
     const std::optional<int> year = parse_year(text.substr(0, 4));
@@ -151,7 +146,8 @@ struct FileRun {
 
     std::string name;
     std::optional<int> year;  // of the records; none when neither the options nor the header give one
-    Record record;
+    RecordView record;
+    std::string amount;  // the record's amount when the line writes it otherwise
     std::string reason, warning;
     std::size_t bad = 0, records = 0, body_lines = 0;
     int latest_month = 0;  // the latest of the year so far; no record's at first
@@ -176,7 +172,7 @@ struct DatedRecords::State {
     }
 
     // Whether the record is dated after options.today (when it is given).
-    bool after_today(const Record& r) const {
+    bool after_today(const RecordView& r) const {
         if (!options.today) return false;
         return date_of(r) > *options.today;
     }
@@ -209,10 +205,45 @@ struct DatedRecords::State {
             return false;
         }
         ++*f.year;
-        const bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
+        const bool is_record = parse_record(line, *f.year, f.record, f.amount, f.reason, f.warning);
         notice(NoticeKind::new_year, f, number,
                step + "; this and later records are dated in " + std::to_string(*f.year));
         return is_record;
+    }
+
+    // The file's record, read from its line, handed on with what is said about it; false
+    // when the taker stopped the run.
+    bool hand_on(FileRun& f, std::uint64_t number, const DatedRecords::TakeView& take) {
+        f.latest_month = std::max(f.latest_month, f.record.month);
+        if (!f.warning.empty()) notice(NoticeKind::record_warning, f, number, dos::to_utf8(f.warning));
+        if (after_today(f.record)) {
+            notice(NoticeKind::after_today, f, number,
+                   "dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
+        }
+        ++f.records;
+        ++records;
+        if (options.period.contains(f.record) && !take(f.record, number)) {
+            failed = true;
+            return false;
+        }
+        return true;
+    }
+
+    // The record lines in the shape the recorder gives them, as they lie in the reader's
+    // block (common_record), up to any other line or a month that goes back, which the
+    // line by line reading takes; false when the taker stopped the run.
+    bool common_lines(LedgerReader& in, FileRun& f, const DatedRecords::TakeView& take) {
+        std::string_view block = in.block();
+        f.warning.clear();
+        for (;;) {
+            std::size_t length = 0;
+            const std::size_t used = common_record(block, *f.year, f.record, length);
+            if (used == 0 || f.record.month < f.latest_month) return true;
+            in.take_line(length, used);
+            block.remove_prefix(used);
+            ++f.body_lines;
+            if (!hand_on(f, in.line_number(), take)) return false;
+        }
     }
 
     // What is said once the file is read; false when the run cannot go on.
@@ -281,12 +312,22 @@ void DatedRecords::fail() { state_->failed = true; }
 std::uint64_t DatedRecords::records() const { return state_->records; }
 
 bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& take) {
+    Record record;
+    return add_views(in, file, [&](const RecordView& view, std::uint64_t line) {
+        copy_record(view, record);
+        return take(record, line);
+    });
+}
+
+bool DatedRecords::add_views(LedgerReader& in, const std::string& file, const TakeView& take) {
     State& s = *state_;
     const ReadOptions& options = s.options;
     FileRun f(display_name(file));
     f.year = options.year ? options.year : header_year(in.first_line());
     std::string_view line;
-    while (in.next(line)) {
+    for (;;) {
+        if (f.year && !s.common_lines(in, f, take)) return false;
+        if (!in.next(line)) break;
         ++f.body_lines;
         const bool cut = in.line_length() > line.size();
         if (!cut && blank_line(line)) continue;
@@ -304,7 +345,7 @@ bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& ta
                 "not a transaction: " + std::to_string(in.line_length()) + " characters, longer than any record line");
             continue;
         }
-        bool is_record = parse_record(line, *f.year, f.record, f.reason, f.warning);
+        bool is_record = parse_record(line, *f.year, f.record, f.amount, f.reason, f.warning);
         if (is_record && f.latest_month > f.record.month) is_record = s.month_went_back(line, in.line_number(), f);
         if (s.stop) return false;
         if (!is_record) {
@@ -312,18 +353,7 @@ bool DatedRecords::add(LedgerReader& in, const std::string& file, const Take& ta
             s.notice(NoticeKind::not_record, f, in.line_number(), "not a transaction: " + dos::to_utf8(f.reason));
             continue;
         }
-        f.latest_month = std::max(f.latest_month, f.record.month);
-        if (!f.warning.empty()) s.notice(NoticeKind::record_warning, f, in.line_number(), dos::to_utf8(f.warning));
-        if (s.after_today(f.record)) {
-            s.notice(NoticeKind::after_today, f, in.line_number(),
-                     "dated " + iso_date(date_of(f.record)) + ", after today (" + iso_date(*options.today) + ")");
-        }
-        ++f.records;
-        ++s.records;
-        if (options.period.contains(f.record) && !take(f.record, in.line_number())) {
-            s.failed = true;
-            return false;
-        }
+        if (!s.hand_on(f, in.line_number(), take)) return false;
     }
     return s.file_end(in, f);
 }

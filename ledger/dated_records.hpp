@@ -32,6 +32,7 @@ std::optional<dos::Date> parse_iso_date(std::string_view text);
 std::string iso_date(const dos::Date& d);
 // The record's date.
 inline dos::Date date_of(const Record& r) { return dos::Date{r.year, r.month, r.day}; }
+inline dos::Date date_of(const RecordView& r) { return dos::Date{r.year, r.month, r.day}; }
 // The days before and after the date, across months and years.
 dos::Date day_before(dos::Date d);
 dos::Date day_after(dos::Date d);
@@ -45,8 +46,12 @@ long day_number(const dos::Date& d);
 struct Period {
     std::optional<dos::Date> begin, end;
 
-    bool contains(const dos::Date& d) const;
-    bool contains(const Record& r) const { return contains(dos::Date{r.year, r.month, r.day}); }
+    bool contains(const dos::Date& d) const {
+        if (begin && d < *begin) return false;
+        return !end || d < *end;
+    }
+    bool contains(const Record& r) const { return contains(date_of(r)); }
+    bool contains(const RecordView& r) const { return contains(date_of(r)); }
     bool open() const { return !begin && !end; }
 };
 
@@ -119,6 +124,8 @@ public:
     // The record, in the period, and its line number; false stops the run (it has failed:
     // the taker says why).
     using Take = std::function<bool(const Record&, std::uint64_t line)>;
+    // The same as a view of the line, valid during the call.
+    using TakeView = std::function<bool(const RecordView&, std::uint64_t line)>;
 
     DatedRecords(const ReadOptions& options, Voice voice, Say say);
     ~DatedRecords();
@@ -128,6 +135,7 @@ public:
     // One file's records, handed to take; false when the run cannot go on (no year to date
     // them, a read error, the taker said stop): then the run has failed.
     bool add(LedgerReader& in, const std::string& file, const Take& take);
+    bool add_views(LedgerReader& in, const std::string& file, const TakeView& take);
     // Says so for a file that could not be opened; the run has failed.
     void cannot_open(const std::string& file, const std::string& reason);
     // "program: where: text" as a message.

@@ -111,6 +111,14 @@ public:
     int header_lines();
     // The next record line (line 7 on); false at the end of the data.
     bool next(std::string_view& line);
+    // The record lines as they lie in the reader's block, for reading them there: the
+    // unread bytes when the next record line starts there, else empty; take_line() then
+    // takes one (see dos::DosLineReader).
+    std::string_view block() {
+        read_header();
+        return lines_.block();
+    }
+    void take_line(std::size_t length, std::size_t used) { lines_.take_line(length, used); }
     std::uint64_t line_number() const { return lines_.line_number(); }
     std::uint64_t line_length() const { return lines_.line_length(); }
     // Once next() gave false: the number of the line on which an end mark stands when text

@@ -20,10 +20,36 @@ constexpr std::size_t kAmountStart = kMonthWidth + kDayWidth;    // column 9
 constexpr std::size_t kAmountEnd = kAmountStart + kAmountWidth;  // just past column 23
 constexpr std::string_view kDaysAbove28 = "303232332323";
 constexpr std::string_view kNames = "JanFebMarAprMayJunJulAugSepOctNovDec";
-constexpr std::string_view kLowerNames = "janfebmaraprmayjunjulaugsepoctnovdec";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Three letters as one number, for the month names.
+constexpr std::uint32_t month_key(char a, char b, char c) {
+    return std::uint32_t{static_cast<unsigned char>(a)} << 16 | std::uint32_t{static_cast<unsigned char>(b)} << 8 |
+           std::uint32_t{static_cast<unsigned char>(c)};
+}
+
+// The month whose name the three letters are, in any case; 0 for none.
+int month_of(char a, char b, char c) {
+    // A letter with bit 5 set is its lower case, and no byte but a letter gives a letter so.
+    const std::uint32_t key =
+        month_key(static_cast<char>(a | 0x20), static_cast<char>(b | 0x20), static_cast<char>(c | 0x20));
+    switch (key) {
+        case month_key('j', 'a', 'n'): return 1;
+        case month_key('f', 'e', 'b'): return 2;
+        case month_key('m', 'a', 'r'): return 3;
+        case month_key('a', 'p', 'r'): return 4;
+        case month_key('m', 'a', 'y'): return 5;
+        case month_key('j', 'u', 'n'): return 6;
+        case month_key('j', 'u', 'l'): return 7;
+        case month_key('a', 'u', 'g'): return 8;
+        case month_key('s', 'e', 'p'): return 9;
+        case month_key('o', 'c', 't'): return 10;
+        case month_key('n', 'o', 'v'): return 11;
+        case month_key('d', 'e', 'c'): return 12;
+        default: return 0;
+    }
+}
 
 bool all_digits(std::string_view s) {
     if (s.empty()) return false;
@@ -119,12 +145,6 @@ private:
     std::uint64_t nul_[kCovered / 64 + 1] = {};
 };
 
-// s set to the text, its storage kept.
-void set_text(std::string& s, std::string_view text) {
-    s.clear();
-    s.append(text.data(), text.size());
-}
-
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // The number reading of the text written back as its number, without the 32-bit limit: the
@@ -171,12 +191,13 @@ std::string plain_value(std::string_view text) {
     return (negative && !zero ? "-" : "") + std::string(digits) + "." + std::string(cents);
 }
 
-// The value of a plain amount column into value: amount is the column's text without the
+// The value of a plain amount column as out: amount is the column's text without the
 // blanks around it, and plain when the column holds no NUL byte and its text is an
 // optional "-", digits, a point and two digits up to the column's end. shown_amount shows
 // such a column as this and plain_value reads it so, which is why it needs no warning.
-// False for any other column.
-bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
+// The common amount is its text as it stands; one with leading zeros, or a minus before a
+// zero, is written in value. False for any other column.
+bool plain_amount(std::string_view amount, bool at_end, std::string& value, std::string_view& out) {
     const bool negative = !amount.empty() && amount[0] == '-';
     const std::string_view number = amount.substr(negative ? 1 : 0);
     if (!at_end || number.size() < 3) return false;
@@ -187,7 +208,7 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
     for (std::size_t i = digits; i < point; ++i)
         if (!is_digit(number[i])) return false;
     if (digits == 0 && point > 0) {  // the common amount: the text as it is
-        set_text(value, amount);
+        out = amount;
         return true;
     }
     const bool zero = digits == point && number[point + 1] == '0' && number[point + 2] == '0';
@@ -199,10 +220,136 @@ bool plain_amount(std::string_view amount, bool at_end, std::string& value) {
         value.append(number.data() + digits, point - digits);
     }
     value.append(number.data() + point, 3);
+    out = value;
     return true;
 }
 
+// The amount column as the recorder writes the common amount: blanks, an optional "-",
+// digits without a leading zero, a point and two digits ending at column 23, then a blank.
+// Its bytes are looked at together, columns 9-24 in one step where the processor compares
+// sixteen bytes at once (SSE2), instead of one by one. out is then the amount as it stands,
+// as plain_amount gives it.
+bool common_amount(std::string_view line, std::string_view& out) {
+    if (line.size() <= kAmountEnd || line[kAmountEnd] != ' ') return false;
+    const char* p = line.data() + kAmountStart;
+    unsigned blank = 0, digit = 0, minus = 0;  // bit i: column 9 + i
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    blank = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+    // Compared as signed bytes, those from 128 on are below '0'.
+    digit = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)))));
+    minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+#else
+    for (unsigned i = 0; i < 16; ++i) {
+        blank |= static_cast<unsigned>(p[i] == ' ') << i;
+        digit |= static_cast<unsigned>(is_digit(p[i])) << i;
+        minus |= static_cast<unsigned>(p[i] == '-') << i;
+    }
+#endif
+    constexpr unsigned kColumn = (1u << kAmountWidth) - 1;
+    constexpr unsigned kPoint = kAmountWidth - 3;  // the point's bit; the cents' two follow
+    const unsigned filled = ~blank & kColumn;
+    if (filled == 0) return false;
+    const auto first = static_cast<unsigned>(std::countr_zero(filled));
+    if (filled != (kColumn & ~((1u << first) - 1))) return false;  // a blank inside
+    if (p[kPoint] != '.' || (digit >> (kPoint + 1) & 3u) != 3u) return false;
+    const unsigned whole = filled & ~(minus & (1u << first)) & ((1u << kPoint) - 1);
+    if (whole == 0 || (digit & whole) != whole || p[std::countr_zero(whole)] == '0') return false;
+    out = line.substr(kAmountStart + first, kAmountWidth - first);
+    return true;
+}
+
+// The date columns as the recorder writes them: a blank and a month name, two blanks, the
+// day right-aligned in columns 7-8, a day of the month in the year.
+bool common_date(const char* line, int year, RecordView& r) {
+    if (line[0] != ' ' || line[4] != ' ' || line[5] != ' ') return false;
+    r.month = month_of(line[1], line[2], line[3]);
+    const char tens = line[6], ones = line[7];
+    if (r.month == 0 || !is_digit(ones) || (tens != ' ' && !is_digit(tens))) return false;
+    r.day = (tens == ' ' ? 0 : 10 * (tens - '0')) + (ones - '0');
+    return r.day >= 1 && (r.day <= 28 || r.day <= days_in_month(r.month, year));
+}
+
+#if defined(__SSE2__)
+// The bits of the text of the line at p (bytes that are neither blanks nor NUL), and where
+// it ends, at its first CR or LF: sixteen bytes a step, in one pass. False when it does not
+// end in the first 128 bytes, which must be readable.
+bool scan_line(const char* p, std::uint64_t (&text)[2], std::size_t& end) {
+    text[0] = text[1] = 0;
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < 128; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const auto ends = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+        // The bytes from the line end on are not the line's.
+        const unsigned in_line = ends == 0 ? 0xFFFFu : (1u << std::countr_zero(ends)) - 1;
+        const auto bits = static_cast<unsigned>(~_mm_movemask_epi8(blank)) & in_line;
+        text[at / 64] |= std::uint64_t{bits} << (at % 64);
+        if (ends != 0) {
+            end = at + static_cast<std::size_t>(std::countr_zero(ends));
+            return true;
+        }
+    }
+    return false;
+}
+#endif
+
 }  // namespace
+
+std::size_t common_record(std::string_view block, int year, RecordView& r, std::size_t& length) {
+#if defined(__SSE2__)
+    if (block.size() < kCommonBlock) return 0;
+    const char* p = block.data();
+    std::uint64_t text[2];
+    std::size_t end = 0;
+    if (!scan_line(p, text, end) || end <= kAmountEnd || !common_date(p, year, r)) return 0;
+    const std::string_view line(p, end);
+    if (!common_amount(line, r.amount)) return 0;
+    // Columns [from, from + width) without the blanks at either end, as TextBits::trimmed
+    // gives them (the bits past the line's end are clear); an empty one too stands in the
+    // block, where its padding can be read.
+    auto field = [&](std::size_t from, std::size_t width) {
+        const std::size_t word = from / 64, shift = from % 64;
+        std::uint64_t bits = text[word] >> shift;
+        if (shift != 0 && word == 0) bits |= text[1] << (64 - shift);
+        bits &= (std::uint64_t{1} << width) - 1;
+        if (bits == 0) return std::string_view(p + from, 0);
+        const auto first = static_cast<std::size_t>(std::countr_zero(bits));
+        const auto last = 63 - static_cast<std::size_t>(std::countl_zero(bits));
+        return std::string_view(p + from + first, last - first + 1);
+    };
+    r.person = field(kAmountEnd, kPersonWidth);
+    r.item = field(kAmountEnd + kPersonWidth, kItemWidth);
+    r.category = field(kAmountEnd + kPersonWidth + kItemWidth, kCategoryWidth);
+    // No text after the record's columns.
+    constexpr std::size_t kRecordEnd = kAmountEnd + kPersonWidth + kItemWidth + kCategoryWidth;
+    static_assert(kRecordEnd > 64 && kRecordEnd < 128);
+    if ((text[1] >> (kRecordEnd - 64)) != 0) return 0;
+    r.year = year;
+    r.padded = true;  // the line ends within the first 128 bytes of the block's kCommonBlock
+    length = end;
+    return end + (p[end] == '\r' && p[end + 1] == '\n' ? 2 : 1);
+#else
+    (void)block;
+    (void)year;
+    (void)r;
+    (void)length;
+    return 0;
+#endif
+}
+
+void copy_record(const RecordView& view, Record& record) {
+    record.year = view.year;
+    record.month = view.month;
+    record.day = view.day;
+    record.amount.assign(view.amount);  // which may be record.amount's own text
+    record.person.assign(view.person);
+    record.item.assign(view.item);
+    record.category.assign(view.category);
+}
 
 bool blank_line(std::string_view line) {
     for (char c : line)
@@ -228,12 +375,7 @@ std::string month_name(int m) {
 
 int month_number(std::string_view letters) {
     if (letters.size() != 3) return 0;
-    const char l0 = lower(letters[0]), l1 = lower(letters[1]), l2 = lower(letters[2]);
-    for (int m = 1; m <= 12; ++m) {
-        const char* name = kLowerNames.data() + 3 * static_cast<std::size_t>(m - 1);
-        if (l0 == name[0] && l1 == name[1] && l2 == name[2]) return m;
-    }
-    return 0;
+    return month_of(letters[0], letters[1], letters[2]);
 }
 
 std::string month_field(int month) { return " " + month_name(month); }
@@ -309,7 +451,8 @@ std::string amount_value(std::string_view field, std::string* warning) {
     return amount;
 }
 
-bool parse_record(std::string_view line, int year, Record& r, std::string& reason, std::string& warning) {
+bool parse_record(std::string_view line, int year, RecordView& r, std::string& amount_text, std::string& reason,
+                  std::string& warning) {
     warning.clear();
     auto fail = [&](std::string why) {
         reason = std::move(why);
@@ -320,6 +463,7 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
     }
     const TextBits text(line);
     r.year = year;
+    r.padded = false;
     const std::string_view month_text = line.substr(0, kMonthWidth);
     if (text.trimmed(0, kMonthWidth).empty()) return fail("no month in columns 1-4");
     if (month_text[0] != ' ') {
@@ -356,22 +500,30 @@ bool parse_record(std::string_view line, int year, Record& r, std::string& reaso
         }
     }
     const bool at_end = amount.data() + amount.size() == field.data() + field.size();
-    if (text.has_nul(kAmountStart, field.size()) || !plain_amount(amount, at_end, r.amount)) {
-        r.amount = amount_value(field, &warning);
+    if (text.has_nul(kAmountStart, field.size()) || !plain_amount(amount, at_end, amount_text, r.amount)) {
+        amount_text = amount_value(field, &warning);
+        r.amount = amount_text;
     }
     if (r.amount.empty()) {
         return fail("the amount " + quoted(dos::trimmed(field)) + " does not end in a point and two digits at column " +
                     std::to_string(end));
     }
 
-    set_text(r.person, text.trimmed(end, kPersonWidth));
-    set_text(r.item, text.trimmed(end + kPersonWidth, kItemWidth));
-    set_text(r.category, text.trimmed(end + kPersonWidth + kItemWidth, kCategoryWidth));
+    r.person = text.trimmed(end, kPersonWidth);
+    r.item = text.trimmed(end + kPersonWidth, kItemWidth);
+    r.category = text.trimmed(end + kPersonWidth + kItemWidth, kCategoryWidth);
     const std::size_t record_end = end + kPersonWidth + kItemWidth + kCategoryWidth;
     const std::string_view rest = text.trimmed(record_end, std::string_view::npos);
     if (!rest.empty()) {
         return fail("text after column " + std::to_string(record_end) + ", where the record ends: " + quoted(rest));
     }
+    return true;
+}
+
+bool parse_record(std::string_view line, int year, Record& r, std::string& reason, std::string& warning) {
+    RecordView view;
+    if (!parse_record(line, year, view, r.amount, reason, warning)) return false;
+    copy_record(view, r);
     return true;
 }
 

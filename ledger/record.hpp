@@ -88,6 +88,27 @@ struct Record {
     std::string category;
 };
 
+// The bytes that may be read past the end of each text of a padded RecordView.
+constexpr std::size_t kTextPadding = 32;
+
+// One transaction as its line gives it, nothing copied: the texts are parts of the line,
+// the amount too unless the line writes it otherwise than as its value (leading zeros, a
+// minus before a zero amount, a column that needs the recorder's reading).
+struct RecordView {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    std::string_view amount, person, item, category;
+    // Each text is followed by kTextPadding bytes that may be read (though they are not
+    // its), so that a writer may take it in whole blocks: the texts of common_record.
+    bool padded = false;
+};
+inline RecordView view_of(const Record& r) {
+    return {r.year, r.month, r.day, r.amount, r.person, r.item, r.category, false};
+}
+// The view's texts copied into record, its strings reused.
+void copy_record(const RecordView& view, Record& record);
+
 // A line of blanks (and NUL bytes, shown as blanks) only: no record, and passed over.
 bool blank_line(std::string_view line);
 
@@ -97,6 +118,23 @@ bool blank_line(std::string_view line);
 // trailing blanks leaves them. False, with the reason, when the line is no record; warning
 // is set when the record is kept but worth a look. The strings are reused.
 bool parse_record(std::string_view line, int year, Record& record, std::string& reason, std::string& warning);
+// The same as a view of the line; an amount that is not the line's text as it stands is
+// written in amount, and the view's amount is that string's text.
+bool parse_record(std::string_view line, int year, RecordView& record, std::string& amount, std::string& reason,
+                  std::string& warning);
+
+// The bytes of a ledger read as they lie in a block, for the line at its start when it is
+// a record line in the shape the recorder gives nearly every one: a blank and a month name,
+// the day in columns 7-8 behind blanks, an amount of digits (no leading zero), a point and
+// two digits that ends at column 23 behind blanks, a blank in column 24, and at most 128
+// characters with no text after column 80. Its end, the bits of its blanks and its fields
+// are found together, sixteen bytes a step where the processor compares them so (SSE2);
+// elsewhere no line is taken so. The block must hold kCommonBlock bytes from the line on.
+// Returns the bytes the line takes with its line end (CR, LF or CR LF), length those without
+// it, and record the padded record that parse_record gives for it without a warning; 0
+// for any other line (or a shorter block), which parse_record then reads.
+constexpr std::size_t kCommonBlock = 128 + kTextPadding;
+std::size_t common_record(std::string_view block, int year, RecordView& record, std::size_t& length);
 
 // What one line gives: a record (possibly with a warning), or the reason it is none.
 struct LineResult {

@@ -9,6 +9,7 @@ import csv
 import fcntl
 import io
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -514,6 +515,76 @@ def big_ledger(records):
     """A ledger of that many records, for an export that takes a while."""
     line = record_line(b" Mar   5", b"12.50", b"Office Depot", b"paper", b"office")
     return ledger_bytes([line] * records)
+
+
+class TestStandardOutputFile(Base):
+    """Standard output that the shell's > has just emptied is written as the export goes,
+    and emptied again when the run fails or a signal ends it; any other standard output gets
+    the export only once it has succeeded."""
+
+    def setUp(self):
+        super().setUp()
+        self.ledger = self.write(big_ledger(60000))  # some 2.6 MB of output, written in blocks as it comes
+        self.out = os.path.join(self.dir.name, "cash.csv")
+
+    def export_to(self, args, mode="wb", **extra):
+        """The run with standard output the file opened in that mode, and what the file holds
+        after it and a write of "after" at the offset it shares with the run."""
+        with open(self.out, mode) as f:
+            result = subprocess.run([PROGRAM] + args, stdout=f, stderr=subprocess.PIPE, timeout=60, **extra)
+            os.write(f.fileno(), b"after")
+        with open(self.out, "rb") as f:
+            return result, f.read()
+
+    def test_the_export_is_all_there_and_the_offset_after_it(self):
+        result, data = self.export_to([self.ledger])
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(data, self.export([self.ledger]).stdout + b"after")
+
+    def test_a_failed_run_leaves_it_empty(self):
+        bad = self.write(big_ledger(60000) + b"oops\r\n", "bad.dat")
+        result, data = self.export_to([bad])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b":60007: not a transaction", result.stderr)
+        self.assertEqual(data, b"after")
+
+    def test_appended_to_it_waits_for_the_end(self):
+        self.write(b"old\n", "cash.csv")
+        result, data = self.export_to([self.ledger], "ab")
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        self.assertEqual(data, b"old\n" + self.export([self.ledger]).stdout + b"after")
+        self.write(b"old\n", "cash.csv")
+        result, data = self.export_to([self.write(big_ledger(60000) + b"oops\r\n", "bad.dat")], "ab")
+        self.assertEqual((result.returncode, data), (1, b"old\nafter"))
+
+    def test_a_write_that_fails_is_reported_at_the_end_and_the_file_emptied(self):
+        def small_files():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1 << 20, 1 << 20))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        result, data = self.export_to([self.ledger], preexec_fn=small_files)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode(), "pursexport: write error: File too large\n")
+        self.assertEqual(data, b"after")
+
+    def test_a_signal_leaves_it_empty_and_a_kill_a_part_of_the_export(self):
+        ledger = self.write(big_ledger(400000), "big.dat")
+        whole = self.export([ledger]).stdout
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGKILL):
+            with open(self.out, "wb") as f:
+                process = subprocess.Popen([PROGRAM, ledger], stdout=f, stderr=subprocess.DEVNULL)
+                # Once a part of the export is in the file, the run is under way.
+                while os.fstat(f.fileno()).st_size == 0 and process.poll() is None:
+                    time.sleep(0.001)
+                process.send_signal(sig)
+                process.wait(60)
+            with open(self.out, "rb") as f:
+                data = f.read()
+            if process.returncode == 0:  # it was over before the signal came
+                self.assertEqual(data, whole, sig)
+            elif sig == signal.SIGKILL:
+                self.assertEqual(data, whole[:len(data)], sig)
+            else:
+                self.assertEqual((process.returncode, data), (-sig, b""), sig)
 
 
 class TestOutputSafety(Base):
