@@ -316,7 +316,7 @@ std::size_t common_record(std::string_view block, int year, RecordView& r, std::
         std::uint64_t bits = text[word] >> shift;
         if (shift != 0 && word == 0) bits |= text[1] << (64 - shift);
         bits &= (std::uint64_t{1} << width) - 1;
-        if (bits == 0) return std::string_view(p + from, 0);
+        if (bits == 0) return block.substr(from, 0);
         const auto first = static_cast<std::size_t>(std::countr_zero(bits));
         const auto last = 63 - static_cast<std::size_t>(std::countl_zero(bits));
         return std::string_view(p + from + first, last - first + 1);
