@@ -47,8 +47,11 @@ volatile sig_atomic_t g_output_under_way = 0;
 // then the signal again with its default action (the handler was installed with
 // SA_RESETHAND, and the signal is delivered once it returns).
 void empty_output_and_end(int signal) {
-    if (g_output_under_way != 0 && ::ftruncate(1, 0) != 0) {
-        // Nothing more can be done on the way out.
+    if (g_output_under_way != 0) {
+        exporter::stop_writes_behind();
+        if (::ftruncate(1, 0) != 0) {
+            // Nothing more can be done on the way out.
+        }
     }
     ::raise(signal);
 }
@@ -86,6 +89,7 @@ int end_straight_output(int status, exporter::Spool& out) {
         return 0;
     }
     const int error = errno;
+    out.stop();
     g_output_under_way = 0;
     if (::ftruncate(1, 0) == 0) ::lseek(1, 0, SEEK_SET);
     if (status != 0) return status;

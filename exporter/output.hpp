@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace exporter {
 
@@ -36,6 +37,12 @@ public:
     // Room for n bytes in all, so that the block does not grow until they are there.
     void reserve(std::size_t n) {
         if (n > capacity_) grow(n - size_);
+    }
+
+    void swap(Output& other) noexcept {
+        data_.swap(other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
     }
 
     std::string_view view() const { return {data_.get(), size_}; }

@@ -2,12 +2,18 @@
 
 #include <fcntl.h>
 #include <getopt.h>
+#include <pthread.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "exporter/formats.hpp"
 #include "exporter/sort.hpp"
@@ -210,18 +216,133 @@ std::string help_text() {
 
 std::string version_text() { return ledger::version_text(kProgram, PURSEXPORT_VERSION); }
 
+namespace {
+
+// Between the thread that writes behind and a signal handler that empties the file: a
+// write that starts once the handler has set stopping does not happen, and the handler
+// waits for one that started before. Lock-free, and so safe in a handler.
+std::atomic<bool> g_stopping{false};
+std::atomic<bool> g_writing{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+}  // namespace
+
+void stop_writes_behind() {
+    g_stopping.store(true);
+    while (g_writing.load()) {
+        // A write of one block: well under a millisecond.
+    }
+}
+
+// The thread that writes the blocks of a spool with Failure::at_flush, one at a time: a
+// write is waited for before the next is started. It takes no signal, so that they come to
+// the program's own thread as they did before it.
+struct Spool::Behind {
+    explicit Behind(int fd) : fd(fd) {
+        sigset_t all, old;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &old);
+        thread = std::thread([this] { run(); });
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    ~Behind() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    Behind(const Behind&) = delete;
+    Behind& operator=(const Behind&) = delete;
+
+    // Starts writing the bytes at offset at; they stay as they are until wait() returns.
+    void start(std::string_view b, std::uint64_t at) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            bytes = b;
+            offset = at;
+            busy = true;
+        }
+        changed.notify_all();
+    }
+    // Waits for the write under way, if any: the errno of the first that failed, else 0;
+    // written is then the offset it was to write at, all that was written before it.
+    int wait(std::uint64_t& written) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !busy; });
+        if (error != 0) written = failed_at;
+        return error;
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return busy || quit; });
+            if (!busy) return;
+            const std::string_view b = bytes;
+            const std::uint64_t at = offset;
+            lock.unlock();
+            g_writing.store(true);
+            const int e = g_stopping.load() || ledger::write_all_at(fd, b, at) ? 0 : errno;
+            g_writing.store(false);
+            lock.lock();
+            if (error == 0 && e != 0) {
+                error = e;
+                failed_at = at;
+            }
+            busy = false;
+            changed.notify_all();
+        }
+    }
+
+    int fd;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string_view bytes;
+    std::uint64_t offset = 0, failed_at = 0;
+    bool busy = false, quit = false;
+    int error = 0;
+    std::thread thread;  // last, so that it starts once the rest is there
+};
+
 Spool::Spool(std::size_t memory_limit, int file, Failure failure)
     : limit_(memory_limit), file_(file), own_file_(file < 0), failure_(failure) {
     // What is held before a spill, and the record that reaches the limit: the block never grows.
     constexpr std::size_t kRecordRoom = 1 << 16;
     if (limit_ <= (1u << 24)) text_.reserve(limit_ + kRecordRoom);
+    if (limit_ <= (1u << 24) && failure_ == Failure::at_flush) spare_.reserve(limit_ + kRecordRoom);
 }
 
 Spool::~Spool() {
+    behind_.reset();
     if (own_file_ && file_ >= 0) ::close(file_);
 }
 
+// The full block handed to the thread behind, once it has written the one before; after a
+// write that failed, what comes is dropped.
+void Spool::hand_on() {
+    if (!behind_) behind_ = std::make_unique<Behind>(file_);
+    if (error_ == 0) error_ = behind_->wait(spilled_);
+    if (error_ == 0) {
+        text_.swap(spare_);
+        behind_->start(spare_.view(), spilled_);
+        spilled_ += spare_.size();
+    }
+    text_.clear();
+}
+
+void Spool::stop() {
+    if (behind_ && error_ == 0) error_ = behind_->wait(spilled_);
+    text_.clear();
+}
+
 bool Spool::spill() {
+    if (failure_ == Failure::at_flush && file_ >= 0) {
+        hand_on();
+        return true;
+    }
     if (error_ == 0) {
         if (file_ < 0 && (file_ = temporary_file()) < 0) return false;
         if (ledger::write_all_at(file_, text_.view(), spilled_)) {
@@ -238,6 +359,7 @@ bool Spool::spill() {
 
 bool Spool::flush() {
     if (!text_.empty() && !spill()) return false;
+    if (behind_ && error_ == 0) error_ = behind_->wait(spilled_);
     if (error_ != 0) {
         errno = error_;
         return false;

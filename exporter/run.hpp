@@ -40,7 +40,8 @@ std::string version_text();
 
 // The output of a run, held until the run has succeeded: in memory up to a limit, then in a
 // file: an unnamed temporary one, or the one given (the output file's replacement, or
-// standard output written as the run goes).
+// standard output written as the run goes). Standard output (Failure::at_flush) is written
+// by a thread of its own, a block at a time while the next one is made.
 class Spool {
 public:
     // How a write to the file given that fails is taken: it ends the run (a replacement),
@@ -62,22 +63,35 @@ public:
     // What is still held in memory written to the file given; false with errno set, also
     // for a write that failed before (Failure::at_flush).
     bool flush();
-    // The bytes written to the file given so far, from its start.
+    // The bytes written to the file given so far, from its start (all of them once flush()
+    // or stop() has returned).
     std::uint64_t written() const { return spilled_; }
+    // The write under way, if any, waited for, and what is held dropped: nothing more goes
+    // to the file.
+    void stop();
     // What is held in memory, when nothing was spilled.
     std::string_view held() const { return text_.view(); }
 
 private:
+    struct Behind;  // the thread that writes the blocks of Failure::at_flush
+
     bool spill();
+    void hand_on();
 
     std::size_t limit_;
     Output text_;
+    Output spare_;  // the block being written behind
+    std::unique_ptr<Behind> behind_;
     int file_ = -1;
     bool own_file_ = true;
     Failure failure_;
     int error_ = 0;  // of the write that failed, with Failure::at_flush
     std::uint64_t spilled_ = 0;
 };
+
+// For a signal handler that empties standard output written straight: no write of a
+// spool's thread starts from now on, and one under way is waited for. Async-signal-safe.
+void stop_writes_behind();
 
 using ledger::display_name;
 using ledger::kLongestLine;
