@@ -618,7 +618,7 @@ IoResult append_text(const std::string& path, std::string_view text, const Appen
     const std::string bytes = appended_bytes(rule, closing, end, text);
     // Text after the mark, or more marks and line ends than are worth keeping aside for
     // a failure, stay where they are, after the new line.
-    if ((end.mark && end.text_after) || size - end.at > kFileBlock) {
+    if (end.text_after || size - end.at > kFileBlock) {
         return splice(real_path(path), fd.get(), st, end.at, end.at, bytes);
     }
     struct stat after {};

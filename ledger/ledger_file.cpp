@@ -338,17 +338,13 @@ bool LedgerReader::next(std::string_view& line) {
 
 std::uint64_t hidden_from_line(const std::string& path) {
     Fd fd;
-    struct stat before {};
-    if (!open_for_reading(path, fd).ok() || !fd || ::fstat(fd.get(), &before) != 0) return 0;
+    struct stat st {};
+    if (!open_for_reading(path, fd).ok() || !fd || ::fstat(fd.get(), &st) != 0) return 0;
     DataEnd end;
     if (!read_data_end(fd.get(), end).ok()) return 0;
-    // The next save finds the end of the data without reading it again, while the file
-    // stays as it was through the read.
-    struct stat after {};
-    if (::fstat(fd.get(), &after) == 0 && after.st_size == before.st_size &&
-        after.st_ctim.tv_sec == before.st_ctim.tv_sec && after.st_ctim.tv_nsec == before.st_ctim.tv_nsec) {
-        remember_data_end(before, end);
-    }
+    // The next save finds the end of the data without reading it again. A change made
+    // during the read gave the file another status than st, which then matches no more.
+    remember_data_end(st, end);
     if (!end.text_after) return 0;
     // Rare: text is hidden, and its line is counted as every reader counts lines.
     LedgerReader reader(path, 0);
